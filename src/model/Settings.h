@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace tolva {
+
+// Every web service and absolute program path the program uses, with the
+// real values as defaults. Read in one place so that tests can point the
+// services at a local server and the programs at stand-ins.
+//
+// The npm registry is deliberately absent: it is whatever the user's own npm
+// is configured with, so that mirrors work too.
+struct Settings {
+    // Web services: scheme, host and port; paths are fixed by each client.
+    QUrl homebrewFormulae{QStringLiteral("https://formulae.brew.sh")};
+    QUrl appStore{QStringLiteral("https://itunes.apple.com")};
+    QUrl githubApi{QStringLiteral("https://api.github.com")};
+    QUrl githubWeb{QStringLiteral("https://github.com")};
+    QUrl pypi{QStringLiteral("https://pypi.org")};
+    QUrl crates{QStringLiteral("https://crates.io")};
+    QUrl openVsx{QStringLiteral("https://open-vsx.org")};
+    QUrl marketplace{QStringLiteral("https://marketplace.visualstudio.com")};
+    // Named in the User-Agent header of registry requests.
+    QUrl productWebsite{QStringLiteral("https://quorvel.app/tolva")};
+
+    // Programs.
+    QStringList homebrewLocations{QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("/usr/local/bin/brew")};
+    QString pgrep{QStringLiteral("/usr/bin/pgrep")};
+    QString sudo{QStringLiteral("/usr/bin/sudo")};
+    QString env{QStringLiteral("/usr/bin/env")};
+    QString xcodeSelect{QStringLiteral("/usr/bin/xcode-select")};
+    QString codesign{QStringLiteral("/usr/bin/codesign")};
+    QString spctl{QStringLiteral("/usr/sbin/spctl")};
+    QString killall{QStringLiteral("/usr/bin/killall")};
+    QString git{QStringLiteral("/usr/bin/git")};
+
+    // The search path of every child process, after any tool folder.
+    QString systemSearchPath{QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin")};
+
+    // Application folders; a leading "~/" stands for the user's home folder.
+    QStringList applicationFolders{QStringLiteral("/Applications"), QStringLiteral("/Applications/Utilities"),
+                                   QStringLiteral("~/Applications")};
+
+    // The settings in force. Set once at start-up (or by a test) before any
+    // other thread reads them.
+    static const Settings& current();
+    static void replace(const Settings& settings);
+
+    // `path` with a leading "~/" replaced by the home folder.
+    static QString expandHome(const QString& path);
+};
+
+} // namespace tolva

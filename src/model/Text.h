@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Text rules shared by the readers and validators. Two trims are used in
+// different places: "spaces" (space separators and tabs, never line breaks)
+// and "whitespace" (spaces, tabs and line breaks).
+namespace tolva::text {
+
+// U+000A to U+000D, U+0085, U+2028 and U+2029.
+bool isLineBreak(char32_t scalar);
+// A Unicode space separator (category Zs) or a tab.
+bool isSpaceOrTab(char32_t scalar);
+// A space, a tab, any Unicode separator (category Z) or a line break.
+bool isWhitespaceOrLineBreak(char32_t scalar);
+// Unicode categories Cc and Cf.
+bool isControlOrFormat(char32_t scalar);
+
+// Removes spaces and tabs (not line breaks) from both ends.
+QString trimmedSpaces(const QString& text);
+// Removes spaces, tabs and line breaks from both ends.
+QString trimmedWhitespace(const QString& text);
+
+bool containsLineBreak(const QString& text);
+bool containsControlOrFormat(const QString& text);
+
+// Splits at every line-break character, dropping empty pieces.
+QStringList splitLines(const QString& text);
+
+// The first `count` user-perceived characters (extended grapheme clusters).
+QString leftGraphemes(const QString& text, int count);
+
+// An optional sign followed by ASCII digits only, within the signed 64-bit
+// range; anything else (blanks included) reads as nothing.
+std::optional<qint64> parseInteger(QStringView text);
+
+} // namespace tolva::text

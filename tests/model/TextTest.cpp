@@ -1,0 +1,38 @@
+#include "model/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+TEST(TextTrim, SpacesLeaveLineBreaks)
+{
+    EXPECT_EQ(text::trimmedSpaces(QStringLiteral(" \t\u3000a b\u00a0")), QStringLiteral("a b"));
+    EXPECT_EQ(text::trimmedSpaces(QStringLiteral("a\n")), QStringLiteral("a\n"));
+}
+
+TEST(TextTrim, WhitespaceTakesLineBreaksToo)
+{
+    EXPECT_EQ(text::trimmedWhitespace(QStringLiteral("\r\n\t a \u2028\u0085")), QStringLiteral("a"));
+    EXPECT_EQ(text::trimmedWhitespace(QStringLiteral(" \n ")), QString());
+}
+
+TEST(TextLines, SplitAtEveryLineBreakDroppingEmptyPieces)
+{
+    EXPECT_EQ(text::splitLines(QStringLiteral("a\r\nb\u2029\n\nc")), (QStringList{"a", "b", "c"}));
+}
+
+TEST(TextGraphemes, CountUserPerceivedCharacters)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    EXPECT_EQ(text::leftGraphemes(family + QStringLiteral("ab"), 2), family + QStringLiteral("a"));
+    EXPECT_EQ(text::leftGraphemes(QStringLiteral("ab"), 5), QStringLiteral("ab"));
+}
+
+TEST(TextInteger, SignAndDigitsOnlyWithinRange)
+{
+    EXPECT_EQ(text::parseInteger(u"+123"), 123);
+    EXPECT_EQ(text::parseInteger(u"-9223372036854775808"), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(text::parseInteger(u"9223372036854775807"), std::numeric_limits<qint64>::max());
+    for (const char16_t* bad : {u"", u"+", u" 1", u"1 ", u"12a", u"9223372036854775808", u"1,000"})
+        EXPECT_EQ(text::parseInteger(bad), std::nullopt);
+}
