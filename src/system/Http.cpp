@@ -1,0 +1,197 @@
+#include "system/Http.h"
+
+#include "system/UrlError.h"
+
+#include <QCoroNetworkReply>
+#include <QIODevice>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <memory>
+
+namespace tolva::http {
+namespace {
+
+// What the reply's signal handlers learn while the coroutine waits. Shared,
+// because a queued abort may arrive after the coroutine has ended.
+struct Progress {
+    QByteArray body;
+    qint64 received = 0;
+    bool cancelled = false;
+    bool tooLarge = false;
+    bool sinkFailed = false;
+    bool certificateRejected = false;
+};
+
+struct DeleteLater {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+QNetworkReply* start(QNetworkAccessManager& manager, const QNetworkRequest& request, const Request& spec)
+{
+    if (spec.method == "GET")
+        return manager.get(request);
+    if (spec.method == "HEAD")
+        return manager.head(request);
+    if (spec.method == "POST")
+        return manager.post(request, spec.body);
+    if (spec.method == "PUT")
+        return manager.put(request, spec.body);
+    if (spec.body.isEmpty())
+        return manager.sendCustomRequest(request, spec.method);
+    return manager.sendCustomRequest(request, spec.method, spec.body);
+}
+
+// An answer with a status is returned even when Qt calls its status an error;
+// failures of the connection itself (codes below 200, protocol failures) are not.
+bool isAnswer(QNetworkReply::NetworkError error, bool hasStatus)
+{
+    if (error == QNetworkReply::NoError)
+        return true;
+    if (!hasStatus)
+        return false;
+    const int code = int(error);
+    return code == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 200 && code < 300) || code >= 400;
+}
+
+void take(QNetworkReply& reply, const Request& spec, Progress& progress)
+{
+    const QByteArray chunk = reply.readAll();
+    if (chunk.isEmpty())
+        return;
+    progress.received += chunk.size();
+    if (spec.maximumBodySize && progress.received > *spec.maximumBodySize) {
+        progress.tooLarge = true;
+        reply.abort();
+        return;
+    }
+    if (spec.bodySink) {
+        if (spec.bodySink->write(chunk) != chunk.size()) {
+            progress.sinkFailed = true;
+            reply.abort();
+        }
+        return;
+    }
+    progress.body += chunk;
+}
+
+} // namespace
+
+Request Request::get(QUrl url)
+{
+    Request request;
+    request.url = std::move(url);
+    return request;
+}
+
+Request Request::head(QUrl url)
+{
+    Request request = get(std::move(url));
+    request.method = "HEAD";
+    return request;
+}
+
+Request Request::post(QUrl url, QByteArray body, QByteArray contentType)
+{
+    Request request = get(std::move(url));
+    request.method = "POST";
+    request.body = std::move(body);
+    request.headers.append({"Content-Type", std::move(contentType)});
+    return request;
+}
+
+Request& Request::header(QByteArray name, QByteArray value)
+{
+    headers.append({std::move(name), std::move(value)});
+    return *this;
+}
+
+QByteArray Response::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QCoro::Task<Response> send(QNetworkAccessManager& manager, Request spec, std::stop_token stop)
+{
+    const QUrl url = spec.url;
+    if (!url.isValid() || url.isRelative())
+        throw UrlError(UrlError::Code::badURL, url);
+    if (stop.stop_requested())
+        throw UrlError(UrlError::Code::cancelled, url);
+
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : spec.headers)
+        request.setRawHeader(name, value);
+    if (spec.timeout)
+        request.setTransferTimeout(int(std::max<qint64>(1, spec.timeout->count())));
+
+    const auto progress = std::make_shared<Progress>();
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(manager, request, spec));
+    QNetworkReply* const raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, spec, progress] { take(*raw, spec, *progress); });
+    QObject::connect(raw, &QNetworkReply::sslErrors, raw, [progress] { progress->certificateRejected = true; });
+
+    // A stop request may come from any thread; the abort runs on the reply's.
+    const QPointer<QNetworkReply> guard(raw);
+    const std::stop_callback onStop(stop, [guard, progress] {
+        QNetworkReply* const target = guard.data();
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target,
+            [guard, progress] {
+                progress->cancelled = true;
+                if (guard && guard->isRunning())
+                    guard->abort();
+            },
+            Qt::QueuedConnection);
+    });
+
+    co_await qCoro(raw).waitForFinished();
+    if (!progress->tooLarge && !progress->sinkFailed && !progress->cancelled)
+        take(*raw, spec, *progress);
+
+    if (progress->cancelled || stop.stop_requested())
+        throw UrlError(UrlError::Code::cancelled, url);
+    if (progress->tooLarge)
+        throw UrlError(UrlError::Code::dataLengthExceedsMaximum, url);
+    if (progress->sinkFailed)
+        throw UrlError(UrlError::Code::cannotWriteToFile, url);
+
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = raw->error();
+    if (!isAnswer(error, status.isValid())) {
+        UrlError::Code code = UrlError::codeFor(error);
+        // Qt reports its own transfer time-out as an abort.
+        if (error == QNetworkReply::OperationCanceledError)
+            code = UrlError::Code::timedOut;
+        else if (error == QNetworkReply::SslHandshakeFailedError && progress->certificateRejected)
+            code = UrlError::Code::serverCertificateUntrusted;
+        throw UrlError(code, url, raw->errorString());
+    }
+
+    Response response;
+    response.url = raw->url();
+    if (status.isValid())
+        response.status = status.toInt();
+    response.body = std::move(progress->body);
+    for (const auto& [name, value] : raw->rawHeaderPairs())
+        response.headers.append({name, value});
+    co_return response;
+}
+
+QCoro::Task<Response> get(QNetworkAccessManager& manager, QUrl url, std::stop_token stop)
+{
+    co_return co_await send(manager, Request::get(std::move(url)), std::move(stop));
+}
+
+} // namespace tolva::http

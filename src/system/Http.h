@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+class QIODevice;
+
+// The one way the program talks HTTP: a request through the caller's
+// network access manager, awaited as a coroutine. Every answer that arrives
+// is returned whatever its status; only a failed transport throws (UrlError).
+namespace tolva::http {
+
+struct Request {
+    QByteArray method = "GET";
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body; // sent with POST and other methods that carry one
+    // Longest pause without progress before the request fails with timedOut;
+    // none keeps the manager's own default.
+    std::optional<std::chrono::milliseconds> timeout;
+    // A larger answer fails with dataLengthExceedsMaximum as soon as it shows.
+    std::optional<qint64> maximumBodySize;
+    // When set, the body is written here as it arrives instead of being kept.
+    QIODevice* bodySink = nullptr;
+
+    static Request get(QUrl url);
+    static Request head(QUrl url);
+    static Request post(QUrl url, QByteArray body, QByteArray contentType);
+
+    Request& header(QByteArray name, QByteArray value);
+};
+
+struct Response {
+    QUrl url; // after any redirects
+    std::optional<int> status; // absent when the answer is not HTTP (a file URL)
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+
+    bool hasStatus(int code) const { return status == code; }
+    // The value of a header, matched case-insensitively; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+};
+
+// Sends the request. Throws UrlError when no answer arrives: no connection,
+// a bad URL, a time-out, a body over the limit, or a stop request (cancelled),
+// which aborts the request in flight.
+QCoro::Task<Response> send(QNetworkAccessManager& manager, Request request, std::stop_token stop = {});
+
+QCoro::Task<Response> get(QNetworkAccessManager& manager, QUrl url, std::stop_token stop = {});
+
+} // namespace tolva::http
