@@ -8,7 +8,7 @@
 #include <optional>
 
 // Enumerations stored as text: each one gives `toString(E)` (its raw value)
-// and a specialization of `fromString<E>`.
+// and its own `fromString<E>`.
 namespace tolva {
 
 // The case whose raw value is `text`; nothing for any other text.

@@ -99,7 +99,7 @@ TEST(GlobalPackageParseInstalled, JsonListingsOfAnotherShapeGiveNothing)
         {PackageManager::npm, R"({"dependencies": ["typescript"]})"},
         {PackageManager::npm, R"([{"dependencies": {"typescript": {}}}])"},
         {PackageManager::npm, R"({"dependencies": {"npm": {}, "corepack": {}}})"},
-        {PackageManager::pipx, R"({"pipx_spec_version": "0.1"})"},
+        {PackageManager::pipx, R"({"venv": {"ruff": {}}})"},
         {PackageManager::pipx, R"({"venvs": null})"},
         {PackageManager::pipx, R"("venvs")"},
     };
