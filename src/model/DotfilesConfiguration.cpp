@@ -20,8 +20,8 @@ QString tr(const char* text)
     throw DotfilesError::invalid(tr("Enter an HTTPS or SSH Git URL, or choose a local repository."));
 }
 
-// The address reaches git and ssh as an argument; a host that reads as an
-// option would change what they do.
+// The address reaches git and ssh as an argument; a host (or the user in
+// front of it) that reads as an option would change what they do.
 bool isOptionLike(const QString& host)
 {
     return host.startsWith(u'-');
@@ -42,7 +42,7 @@ void checkRepository(const QString& repository)
     const bool acceptedScheme = scheme == QLatin1String("https") || scheme == QLatin1String("ssh")
         || scheme == QLatin1String("file");
     if (!url.isValid() || !acceptedScheme || !repository.startsWith(scheme + u':')
-        || (!url.isLocalFile() && url.host().isEmpty()) || isOptionLike(url.host())
+        || (!url.isLocalFile() && url.host().isEmpty()) || isOptionLike(url.host()) || isOptionLike(url.userName())
         || text::containsLineBreak(repository))
         rejectRepository();
 

@@ -97,6 +97,7 @@ TEST(DotfilesValidate, RejectedRepositories)
                              "github.com/me/dotfiles", "git@github.com", "https://github.com/me/dot files",
                              // hosts that would read as an option to git or ssh
                              "ssh://-oProxyCommand=touch%20x/me/dotfiles", "https://-x/me/dotfiles",
+                             "ssh://-oProxyCommand=x@github.com/me/dotfiles",
                              "git@-oProxyCommand=x:me/dotfiles"}) {
         EXPECT_EQ(invalidMessage([&] { configuration(QString::fromUtf8(text)).validated(); }), repositoryMessage)
             << text;
