@@ -1,0 +1,443 @@
+#include "system/ToolRunner.h"
+
+#include "model/Settings.h"
+#include "model/Text.h"
+#include "system/WorkerThread.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tolva::ToolRunner {
+namespace {
+
+constexpr qsizetype readSize = 64 * 1024;
+
+// A file descriptor closed when it goes.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    Descriptor(Descriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+};
+
+// Both ends close on exec, so that children started at the same time by other
+// threads never hold a write end open (which would keep a reader waiting).
+Pipe makePipe(int flags = 0)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | flags) != 0)
+        throw std::system_error(errno, std::generic_category());
+    return {Descriptor(fds[0]), Descriptor(fds[1])};
+}
+
+QString reasonText(int error)
+{
+    return qt_error_string(error);
+}
+
+// Starts `executable` with exactly the given arguments and environment;
+// standard input is the null device and no other descriptor is inherited.
+// Returns the process id, or throws std::system_error.
+pid_t spawn(const QString& executable, const QStringList& arguments, const Environment& environment, int outputFd,
+            int errorFd)
+{
+    const QByteArray path = QFile::encodeName(executable);
+    std::vector<QByteArray> storage;
+    storage.reserve(arguments.size() + environment.size() + 1);
+    storage.push_back(path);
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toUtf8());
+    const size_t argumentCount = storage.size();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        if (it.key().isEmpty() || it.key().contains(u'='))
+            throw std::system_error(EINVAL, std::generic_category());
+        storage.push_back(it.key().toUtf8() + '=' + it.value().toUtf8());
+    }
+    // A NUL inside a text would silently cut it short.
+    for (const QByteArray& text : storage) {
+        if (text.contains('\0'))
+            throw std::system_error(EINVAL, std::generic_category());
+    }
+
+    std::vector<char*> argv;
+    for (size_t i = 0; i < argumentCount; ++i)
+        argv.push_back(const_cast<char*>(storage[i].constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (size_t i = argumentCount; i < storage.size(); ++i)
+        envp.push_back(const_cast<char*>(storage[i].constData()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#endif
+
+    // Children start with default signal handling and nothing blocked,
+    // whatever this process has set up for itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t mask;
+    sigemptyset(&mask);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    const int result = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0)
+        throw std::system_error(result, std::generic_category());
+    return pid;
+}
+
+qint32 statusOf(int waitStatus)
+{
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus))
+        return WTERMSIG(waitStatus);
+    return waitStatus;
+}
+
+// Waits for the child to end and returns its status.
+qint32 reap(pid_t pid)
+{
+    int waitStatus = 0;
+    while (::waitpid(pid, &waitStatus, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return statusOf(waitStatus);
+}
+
+// Reads what is there, or nothing at the end; an error counts as the end.
+bool readChunk(int fd, QByteArray& into)
+{
+    char chunk[readSize];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count > 0) {
+            into.append(chunk, count);
+            return true;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
+}
+
+int pollRetrying(pollfd* fds, nfds_t count, int timeout)
+{
+    for (;;) {
+        const int ready = ::poll(fds, count, timeout);
+        if (ready >= 0 || errno != EINTR)
+            return ready;
+    }
+}
+
+// Shared between a stream's stop callback and its reading thread. A stop
+// request leaves a byte in the wake pipe, so a request that comes before the
+// launch is seen right after it, and one that comes later wakes the reader.
+class RunningProcess {
+public:
+    RunningProcess()
+        : m_wake(makePipe(O_NONBLOCK))
+    {
+    }
+
+    // Runs on whatever thread requests the stop; never blocks.
+    void cancel()
+    {
+        if (m_isCancelled.exchange(true))
+            return;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake.write.get(), &byte, 1);
+    }
+
+    int wakeFd() const { return m_wake.read.get(); }
+
+    // On the reading thread: true once, for the first stop request seen.
+    bool takeStopRequest()
+    {
+        char bytes[16];
+        while (::read(m_wake.read.get(), bytes, sizeof bytes) > 0) {
+        }
+        if (!m_isCancelled.load() || m_handled)
+            return false;
+        m_handled = true;
+        return true;
+    }
+
+private:
+    Pipe m_wake;
+    std::atomic<bool> m_isCancelled{false};
+    bool m_handled = false; // reading thread only
+};
+
+class LineCollector {
+public:
+    void append(const QString& line)
+    {
+        std::lock_guard lock(m_lock);
+        m_collected.append(line);
+    }
+    QStringList collected()
+    {
+        std::lock_guard lock(m_lock);
+        return m_collected;
+    }
+
+private:
+    std::mutex m_lock;
+    QStringList m_collected;
+};
+
+QByteArray runSynchronously(const QString& executable, const QStringList& arguments, const Environment& environment)
+{
+    const QString command = ToolError::commandText(executable, arguments);
+    Pipe output;
+    Pipe error;
+    pid_t pid = -1;
+    try {
+        output = makePipe();
+        error = makePipe();
+        pid = spawn(executable, arguments, environment, output.write.get(), error.write.get());
+    } catch (const std::system_error& failure) {
+        throw ToolError::launchFailed(command, reasonText(failure.code().value()));
+    }
+    output.write.reset();
+    error.write.reset();
+
+    // Both pipes are read at the same time, so a child that fills one of
+    // them never blocks while the other is being waited on.
+    QByteArray standardOutput;
+    QByteArray standardError;
+    bool outputOpen = true;
+    bool errorOpen = true;
+    while (outputOpen || errorOpen) {
+        pollfd fds[2] = {{outputOpen ? output.read.get() : -1, POLLIN, 0},
+                         {errorOpen ? error.read.get() : -1, POLLIN, 0}};
+        if (pollRetrying(fds, 2, -1) < 0)
+            break;
+        if (outputOpen && fds[0].revents)
+            outputOpen = readChunk(output.read.get(), standardOutput);
+        if (errorOpen && fds[1].revents)
+            errorOpen = readChunk(error.read.get(), standardError);
+    }
+    const qint32 status = reap(pid);
+    if (status == 0)
+        return standardOutput;
+    throw ToolError::failed(command, status, text::trimmedWhitespace(QString::fromUtf8(standardError)));
+}
+
+// Waits for the child to end while still answering a stop request.
+qint32 waitForExit(pid_t pid, RunningProcess& running)
+{
+    const Descriptor processFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    for (;;) {
+        int waitStatus = 0;
+        const pid_t done = ::waitpid(pid, &waitStatus, WNOHANG);
+        if (done == pid)
+            return statusOf(waitStatus);
+        if (done < 0 && errno != EINTR)
+            return -1;
+        pollfd fds[2] = {{running.wakeFd(), POLLIN, 0}, {processFd.get(), POLLIN, 0}};
+        // Without a process descriptor (older kernels) the exit is polled.
+        pollRetrying(fds, 2, processFd.isOpen() ? -1 : 50);
+        if (fds[0].revents && running.takeStopRequest())
+            terminateTree(pid);
+    }
+}
+
+qint32 streamProcess(const QString& executable, const QStringList& arguments, const Environment& environment,
+                     const LineHandler& onLine, RunningProcess& running)
+{
+    Pipe output;
+    pid_t pid = -1;
+    try {
+        output = makePipe();
+        pid = spawn(executable, arguments, environment, output.write.get(), output.write.get());
+    } catch (const std::system_error& failure) {
+        throw ToolError::launchFailed(ToolError::commandText(executable, arguments),
+                                      reasonText(failure.code().value()));
+    }
+    output.write.reset();
+
+    // A throwing callback must not leave the child unreaped: reading goes on
+    // without it and the exception is rethrown at the end.
+    std::exception_ptr callbackError;
+    const LineHandler deliver = [&](const QString& line) {
+        if (callbackError || !onLine)
+            return;
+        try {
+            onLine(line);
+        } catch (...) {
+            callbackError = std::current_exception();
+        }
+    };
+
+    QByteArray buffer;
+    for (bool open = true; open;) {
+        pollfd fds[2] = {{output.read.get(), POLLIN, 0}, {running.wakeFd(), POLLIN, 0}};
+        if (pollRetrying(fds, 2, -1) < 0)
+            break;
+        if (fds[1].revents && running.takeStopRequest())
+            terminateTree(pid);
+        if (fds[0].revents) {
+            open = readChunk(output.read.get(), buffer);
+            emitLines(buffer, deliver);
+        }
+    }
+    if (!buffer.isEmpty()) {
+        deliver(QString::fromUtf8(buffer));
+        buffer.clear();
+    }
+    const qint32 status = waitForExit(pid, running);
+    if (callbackError)
+        std::rethrow_exception(callbackError);
+    return status;
+}
+
+} // namespace
+
+void emitLines(QByteArray& buffer, const LineHandler& onLine)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < buffer.size(); ++i) {
+        const char byte = buffer.at(i);
+        if (byte != '\r' && byte != '\n')
+            continue;
+        const QString line = QString::fromUtf8(buffer.constData() + start, i - start);
+        start = i + 1;
+        if (!line.isEmpty())
+            onLine(line);
+    }
+    buffer.remove(0, start);
+}
+
+QList<qint32> childProcesses(qint32 pid)
+{
+    QByteArray output;
+    try {
+        Pipe pipe = makePipe();
+        const Descriptor nullDevice(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (!nullDevice.isOpen())
+            return {};
+        const pid_t pgrep = spawn(Settings::current().pgrep, {QStringLiteral("-P"), QString::number(pid)}, {},
+                                  pipe.write.get(), nullDevice.get());
+        pipe.write.reset();
+        while (readChunk(pipe.read.get(), output)) {
+        }
+        reap(pgrep);
+    } catch (const std::system_error&) {
+        return {};
+    }
+
+    QList<qint32> children;
+    for (const QString& piece : text::splitLines(QString::fromUtf8(output))) {
+        const std::optional<qint64> value = text::parseInteger(piece);
+        if (value && *value >= std::numeric_limits<qint32>::min() && *value <= std::numeric_limits<qint32>::max())
+            children.append(static_cast<qint32>(*value));
+    }
+    return children;
+}
+
+void terminateTree(qint32 pid)
+{
+    // Never signal "every process" or a process group by accident.
+    if (pid <= 0)
+        return;
+    for (const qint32 child : childProcesses(pid))
+        terminateTree(child);
+    ::kill(pid, SIGTERM);
+}
+
+QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Environment environment)
+{
+    co_return co_await worker::onOwnThread(
+        [executable, arguments, environment] { return runSynchronously(executable, arguments, environment); });
+}
+
+QCoro::Task<qint32> stream(QString executable, QStringList arguments, Environment environment, LineHandler onLine,
+                           std::stop_token stop)
+{
+    std::shared_ptr<RunningProcess> running;
+    try {
+        running = std::make_shared<RunningProcess>();
+    } catch (const std::system_error& failure) {
+        throw ToolError::launchFailed(ToolError::commandText(executable, arguments),
+                                      reasonText(failure.code().value()));
+    }
+    // If the stop was requested already, the callback runs here and then.
+    std::stop_callback onStop(stop, [running] { running->cancel(); });
+    co_return co_await worker::onOwnThread([executable, arguments, environment, onLine, running] {
+        return streamProcess(executable, arguments, environment, onLine, *running);
+    });
+}
+
+QCoro::Task<QStringList> lines(QString executable, QStringList arguments, std::stop_token stop)
+{
+    auto collector = std::make_shared<LineCollector>();
+    co_await stream(std::move(executable), std::move(arguments), {},
+                    [collector](const QString& line) { collector->append(line); }, std::move(stop));
+    co_return collector->collected();
+}
+
+} // namespace tolva::ToolRunner
