@@ -23,7 +23,10 @@ public:
 
     QString description() const override { return genericDescription(); }
     QString userMessage() const override;
-    bool operator==(const FetchError&) const = default;
+    bool operator==(const FetchError& other) const
+    {
+        return kind == other.kind && url == other.url && status == other.status;
+    }
 
 private:
     FetchError(Case kind, QUrl url, qint64 status)

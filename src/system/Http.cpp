@@ -167,7 +167,10 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request spec, std::st
     if (progress->sinkFailed)
         throw UrlError(UrlError::Code::cannotWriteToFile, url);
 
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt gives file answers a status too; only web answers have one here.
+    const QString scheme = raw->url().scheme();
+    const bool isWeb = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const QVariant status = isWeb ? raw->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
     const QNetworkReply::NetworkError error = raw->error();
     if (!isAnswer(error, status.isValid())) {
         UrlError::Code code = UrlError::codeFor(error);

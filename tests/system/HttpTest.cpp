@@ -1,0 +1,208 @@
+#include "system/FetchError.h"
+#include "system/Http.h"
+#include "system/UrlError.h"
+
+#include "AwaitOutcome.h"
+#include "TestHome.h"
+#include "TestHttpServer.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using namespace tolva::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+Outcome<http::Response> sendNow(QNetworkAccessManager& manager, http::Request request, std::stop_token stop = {})
+{
+    return awaitOutcome(http::send(manager, std::move(request), std::move(stop)));
+}
+
+UrlError::Code failure(const Outcome<http::Response>& outcome)
+{
+    const auto error = outcome.errorAs<UrlError>();
+    EXPECT_TRUE(error.has_value()) << "expected a UrlError";
+    return error ? error->code : UrlError::Code::unknown;
+}
+
+} // namespace
+
+TEST(HttpSend, ReturnsEveryAnsweredStatusWithItsBody)
+{
+    TestHttpServer server;
+    QNetworkAccessManager manager;
+    struct Case {
+        int status;
+        QByteArray body;
+    };
+    const QList<Case> cases = {{200, "ok"}, {204, ""}, {304, ""}, {404, "missing"}, {403, "limit"}, {500, "boom"}};
+    for (const Case& c : cases) {
+        const QString path = QStringLiteral("/status/%1").arg(c.status);
+        server.get(path, {c.status, c.body, "text/plain", {{"X-Test", "yes"}}, 0});
+        const auto outcome = sendNow(manager, http::Request::get(server.url(path)));
+        ASSERT_FALSE(outcome.error) << c.status;
+        EXPECT_EQ(outcome.value->status, c.status);
+        EXPECT_EQ(outcome.value->body, c.body) << c.status;
+        if (c.status != 304) {
+            EXPECT_EQ(outcome.value->header("x-test"), QByteArray("yes")) << c.status;
+        }
+    }
+}
+
+TEST(HttpSend, SendsMethodHeadersAndBody)
+{
+    TestHttpServer server;
+    server.route("POST", QStringLiteral("/post"), {201, "made"});
+    server.get(QStringLiteral("/head"), {200, "not sent for HEAD"});
+    QNetworkAccessManager manager;
+
+    auto post = http::Request::post(server.url(QStringLiteral("/post")), "{\"a\":1}", "application/json");
+    post.header("Accept", "application/vnd.github+json");
+    const auto posted = sendNow(manager, post);
+    ASSERT_FALSE(posted.error);
+    EXPECT_EQ(posted.value->status, 201);
+
+    const auto headed = sendNow(manager, http::Request::head(server.url(QStringLiteral("/head"))));
+    ASSERT_FALSE(headed.error);
+    EXPECT_EQ(headed.value->status, 200);
+    EXPECT_TRUE(headed.value->body.isEmpty());
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].method, QByteArray("POST"));
+    EXPECT_EQ(requests[0].body, QByteArray("{\"a\":1}"));
+    EXPECT_EQ(requests[0].headers.value("accept"), QByteArray("application/vnd.github+json"));
+    EXPECT_EQ(requests[0].headers.value("content-type"), QByteArray("application/json"));
+    EXPECT_EQ(requests[1].method, QByteArray("HEAD"));
+}
+
+TEST(HttpSend, FileUrlsAnswerWithoutStatus)
+{
+    TestHome home;
+    QNetworkAccessManager manager;
+    const QString file = home.writeFile(QStringLiteral("answer.json"), "[1]");
+    const auto read = sendNow(manager, http::Request::get(QUrl::fromLocalFile(file)));
+    ASSERT_FALSE(read.error);
+    EXPECT_FALSE(read.value->status.has_value());
+    EXPECT_EQ(read.value->body, QByteArray("[1]"));
+
+    const auto missing = sendNow(manager, http::Request::get(QUrl::fromLocalFile(home.path(QStringLiteral("none")))));
+    EXPECT_EQ(failure(missing), UrlError::Code::fileDoesNotExist);
+}
+
+TEST(HttpSend, TransportFailuresThrowUrlError)
+{
+    QNetworkAccessManager manager;
+    EXPECT_EQ(failure(sendNow(manager, http::Request::get(QUrl()))), UrlError::Code::badURL);
+    EXPECT_EQ(failure(sendNow(manager, http::Request::get(QUrl(QStringLiteral("relative/path"))))),
+              UrlError::Code::badURL);
+
+    // A port that was just free: nothing listens there.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QUrl closed(QStringLiteral("http://127.0.0.1:%1/x").arg(probe.serverPort()));
+    probe.close();
+    EXPECT_EQ(failure(sendNow(manager, http::Request::get(closed))), UrlError::Code::cannotConnectToHost);
+}
+
+TEST(HttpSend, TimeOutAndSizeLimitEndTheRequest)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/slow"), {200, "late", "text/plain", {}, 1500});
+    server.get(QStringLiteral("/big"), {200, QByteArray(64 * 1024, 'x')});
+    QNetworkAccessManager manager;
+
+    auto slow = http::Request::get(server.url(QStringLiteral("/slow")));
+    slow.timeout = 200ms;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failure(sendNow(manager, slow)), UrlError::Code::timedOut);
+    EXPECT_LT(clock.elapsed(), 1400);
+
+    auto big = http::Request::get(server.url(QStringLiteral("/big")));
+    big.maximumBodySize = 1000;
+    EXPECT_EQ(failure(sendNow(manager, big)), UrlError::Code::dataLengthExceedsMaximum);
+    big.maximumBodySize = 64 * 1024;
+    EXPECT_EQ(sendNow(manager, big).value->body.size(), 64 * 1024);
+}
+
+TEST(HttpSend, StopRequestCancelsTheRequestInFlight)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/slow"), {200, "late", "text/plain", {}, 1500});
+    QNetworkAccessManager manager;
+
+    std::stop_source stop;
+    QTimer::singleShot(100, [&] { stop.request_stop(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failure(sendNow(manager, http::Request::get(server.url(QStringLiteral("/slow"))), stop.get_token())),
+              UrlError::Code::cancelled);
+    EXPECT_LT(clock.elapsed(), 1400);
+
+    // Already stopped: nothing is sent.
+    EXPECT_EQ(failure(sendNow(manager, http::Request::get(server.url(QStringLiteral("/slow"))), stop.get_token())),
+              UrlError::Code::cancelled);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/slow")), 1);
+}
+
+TEST(HttpSend, BodyCanStreamIntoADevice)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/file"), {200, QByteArray(100000, 'p')});
+    QNetworkAccessManager manager;
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    auto request = http::Request::get(server.url(QStringLiteral("/file")));
+    request.bodySink = &sink;
+    const auto outcome = sendNow(manager, request);
+    ASSERT_FALSE(outcome.error);
+    EXPECT_TRUE(outcome.value->body.isEmpty());
+    EXPECT_EQ(sink.data(), QByteArray(100000, 'p'));
+}
+
+TEST(HttpSend, UntrustedCertificateIsRefused)
+{
+    TestHttpServer server(TestHttpServer::Transport::tls);
+    server.get(QStringLiteral("/x"), {200, "secret"});
+    QNetworkAccessManager ordinary;
+    EXPECT_EQ(failure(sendNow(ordinary, http::Request::get(server.url(QStringLiteral("/x"))))),
+              UrlError::Code::serverCertificateUntrusted);
+    std::unique_ptr<QNetworkAccessManager> trusting(TestHttpServer::trustingManager());
+    EXPECT_EQ(sendNow(*trusting, http::Request::get(server.url(QStringLiteral("/x")))).value->body,
+              QByteArray("secret"));
+}
+
+TEST(UrlError, SentencesAreThePlatformWording)
+{
+    const QList<std::pair<UrlError::Code, QString>> cases = {
+        {UrlError::Code::notConnectedToInternet, QStringLiteral("The Internet connection appears to be offline.")},
+        {UrlError::Code::timedOut, QStringLiteral("The request timed out.")},
+        {UrlError::Code::cannotFindHost, QStringLiteral("A server with the specified hostname could not be found.")},
+        {UrlError::Code::cancelled, QStringLiteral("cancelled")},
+    };
+    for (const auto& [code, sentence] : cases)
+        EXPECT_EQ(userMessage(UrlError(code, QUrl(QStringLiteral("https://example.invalid/")))), sentence);
+    EXPECT_EQ(UrlError::codeFor(QNetworkReply::HostNotFoundError), UrlError::Code::cannotFindHost);
+    EXPECT_EQ(UrlError::codeFor(QNetworkReply::TemporaryNetworkFailureError), UrlError::Code::notConnectedToInternet);
+}
+
+TEST(FetchError, UserMessageNamesTheHostAndStatus)
+{
+    EXPECT_EQ(userMessage(FetchError::http(QUrl(QStringLiteral("https://formulae.brew.sh/api/cask.json")), 503)),
+              QStringLiteral("formulae.brew.sh returned 503"));
+    EXPECT_EQ(userMessage(FetchError::http(QUrl(QStringLiteral("https://127.0.0.1:8443/x")), 404)),
+              QStringLiteral("127.0.0.1 returned 404"));
+    EXPECT_EQ(userMessage(FetchError::http(QUrl(QStringLiteral("file:///tmp/cask.json")), 0)),
+              QStringLiteral("Server returned 0"));
+    EXPECT_EQ(userMessage(FetchError::noInstallerPackage()),
+              QStringLiteral("The latest Homebrew release has no installer package."));
+    EXPECT_EQ(FetchError::http(QUrl(QStringLiteral("https://a/")), 1), FetchError::http(QUrl(QStringLiteral("https://a/")), 1));
+    EXPECT_FALSE(FetchError::http(QUrl(QStringLiteral("https://a/")), 1) == FetchError::noInstallerPackage());
+}
