@@ -66,9 +66,10 @@ QCoro::Task<InstalledState> readInstalledState(Homebrew homebrew)
     if (failure)
         std::rethrow_exception(failure);
 
-    co_return co_await worker::inPool([infoOutput, tapInfoOutput, masList] {
+    QCoro::Task<InstalledState> build = worker::inPool([infoOutput, tapInfoOutput, masList] {
         return InstalledState(infoOutput, tapInfoOutput, masList);
     });
+    co_return co_await std::move(build);
 }
 
 QCoro::Task<QList<AvailableUpdate>> readAppStoreUpdates(Homebrew homebrew)

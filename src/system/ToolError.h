@@ -30,7 +30,11 @@ public:
 
     QString description() const override;
     QString userMessage() const override;
-    bool operator==(const ToolError&) const = default;
+    bool operator==(const ToolError& other) const
+    {
+        return kind == other.kind && displayName == other.displayName && command == other.command
+            && reason == other.reason && status == other.status && stderrText == other.stderrText;
+    }
 };
 
 } // namespace tolva

@@ -399,20 +399,28 @@ QList<qint32> childProcesses(qint32 pid)
     return children;
 }
 
-void terminateTree(qint32 pid)
+void terminateTree(qint32 pid, const std::function<void(qint32 pid)>& signal)
 {
     // Never signal "every process" or a process group by accident.
     if (pid <= 0)
         return;
-    for (const qint32 child : childProcesses(pid))
-        terminateTree(child);
-    ::kill(pid, SIGTERM);
+    for (const qint32 child : childProcesses(pid)) {
+        if (child != pid)
+            terminateTree(child, signal);
+    }
+    if (signal)
+        signal(pid);
+    else
+        ::kill(pid, SIGTERM);
 }
 
 QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Environment environment)
 {
-    co_return co_await worker::onOwnThread(
+    // (A capturing lambda must not be a temporary of a co_await expression:
+    // GCC 12 then copies its captures wrongly.)
+    QCoro::Task<QByteArray> work = worker::onOwnThread(
         [executable, arguments, environment] { return runSynchronously(executable, arguments, environment); });
+    co_return co_await std::move(work);
 }
 
 QCoro::Task<qint32> stream(QString executable, QStringList arguments, Environment environment, LineHandler onLine,
@@ -427,16 +435,17 @@ QCoro::Task<qint32> stream(QString executable, QStringList arguments, Environmen
     }
     // If the stop was requested already, the callback runs here and then.
     std::stop_callback onStop(stop, [running] { running->cancel(); });
-    co_return co_await worker::onOwnThread([executable, arguments, environment, onLine, running] {
+    QCoro::Task<qint32> work = worker::onOwnThread([executable, arguments, environment, onLine, running] {
         return streamProcess(executable, arguments, environment, onLine, *running);
     });
+    co_return co_await std::move(work);
 }
 
 QCoro::Task<QStringList> lines(QString executable, QStringList arguments, std::stop_token stop)
 {
     auto collector = std::make_shared<LineCollector>();
-    co_await stream(std::move(executable), std::move(arguments), {},
-                    [collector](const QString& line) { collector->append(line); }, std::move(stop));
+    LineHandler append = [collector](const QString& line) { collector->append(line); };
+    co_await stream(std::move(executable), std::move(arguments), {}, std::move(append), std::move(stop));
     co_return collector->collected();
 }
 

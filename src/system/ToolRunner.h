@@ -48,6 +48,7 @@ void emitLines(QByteArray& buffer, const LineHandler& onLine);
 // pgrep can't run.
 QList<qint32> childProcesses(qint32 pid);
 // Sends SIGTERM to every descendant, deepest first, then to the process.
-void terminateTree(qint32 pid);
+// `signal` stands in for sending it (tests watch the order).
+void terminateTree(qint32 pid, const std::function<void(qint32 pid)>& signal = {});
 
 } // namespace tolva::ToolRunner
