@@ -1,0 +1,131 @@
+#pragma once
+
+#include "catalog/CatalogEntry.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace tolva {
+
+// The Homebrew catalogue as the program sees it: every entry in catalogue
+// order, an index by item and a precomputed search key per entry. Built once
+// per download or cache load, then only read; copies are cheap and safe to
+// use on any thread.
+class Catalog {
+public:
+    // --- Reading the Homebrew formulae service's documents ---
+
+    struct RawFormula {
+        QString name;
+        std::optional<QString> desc;
+        std::optional<QString> homepage;
+        bool deprecated = false;
+        bool disabled = false;
+
+        static RawFormula decode(const QJsonValue& value);
+    };
+
+    // One element of an "app" artifact's list.
+    struct AppPart {
+        std::optional<QString> source;
+        std::optional<QString> target;
+    };
+
+    // One cask artifact; read from any JSON value without failing.
+    struct Artifact {
+        QSet<QString> keys;
+        std::optional<QString> appName;
+
+        static Artifact read(const QJsonValue& value);
+    };
+
+    struct RawCask {
+        struct Conflicts {
+            std::optional<QStringList> cask;
+        };
+
+        QString token;
+        std::optional<QString> version;
+        std::optional<QStringList> name;
+        std::optional<QString> desc;
+        std::optional<QString> homepage;
+        bool deprecated = false;
+        bool disabled = false;
+        QList<Artifact> artifacts;
+        std::optional<Conflicts> conflicts_with;
+
+        static RawCask decode(const QJsonValue& value);
+
+        // The first name when there is one, otherwise the token.
+        QString displayTitle() const;
+        bool isLive() const { return !deprecated && !disabled; }
+    };
+
+    // Entries from "cask.json", "formula.json" and the two optional analytics
+    // documents: formulae first, then casks, each in document order. Throws
+    // JsonError when either list does not read.
+    static QList<CatalogEntry> parse(const QByteArray& caskList, const QByteArray& formulaList,
+                                     const std::optional<QByteArray>& caskAnalytics,
+                                     const std::optional<QByteArray>& formulaAnalytics);
+
+    // Install counts by package name from one analytics document; `key` is
+    // "formula" or "cask". Never fails: an unreadable document counts nothing.
+    static QHash<QString, qint64> installCounts(const QByteArray& document, const QString& key);
+
+    // The casks grouped by display title, each group in input order.
+    static QHash<QString, QList<RawCask>> casksByTitle(const QList<RawCask>& casks);
+
+    // Nothing when the token is not a valid package name.
+    static std::optional<CatalogEntry> caskEntry(const RawCask& cask, const QSet<QString>& sharedTitles,
+                                                 const QHash<QString, qint64>& caskCounts);
+
+    // --- Index and search ---
+
+    // 0: empty query or a name equals it; 1: a name starts with it;
+    // 2: a name contains it; 3: the summary contains it; none: no match.
+    using MatchClass = int;
+
+    Catalog();
+    explicit Catalog(QList<CatalogEntry> entries);
+
+    const QList<CatalogEntry>& entries() const;
+    // The first entry for the item, or null.
+    const CatalogEntry* entry(const Item& item) const;
+    bool isEmpty() const { return entries().isEmpty(); }
+
+    // Live entries matching the query, best first. `kind` limits the result
+    // to one kind of item; `maximum` to that many entries.
+    QList<CatalogEntry> search(const QString& query, std::optional<Item::Kind> kind = std::nullopt,
+                               std::optional<qsizetype> maximum = std::nullopt) const;
+
+    // The live versioned siblings of an untapped formula (python@3.12,
+    // python@3.11, ...), or nothing when it has fewer than two.
+    QList<Item> versions(const Item& item) const;
+
+    // The query as search compares it: trimmed of spaces and tabs,
+    // lower-cased, canonically composed.
+    static QString prepareQuery(const QString& query);
+    // `names` holds the item's own name and the lower-cased title.
+    static std::optional<MatchClass> matchClass(const QString& preparedQuery, const std::array<QString, 2>& names,
+                                                const QString& summary);
+    // Lower class first, then more installs, then title in code-point order.
+    static bool searchOrder(MatchClass firstClass, const CatalogEntry& first, MatchClass secondClass,
+                            const CatalogEntry& second);
+
+    bool operator==(const Catalog& other) const { return entries() == other.entries(); }
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> d;
+};
+
+} // namespace tolva
