@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace tolva {
 namespace {
 
@@ -102,7 +104,112 @@ QCoro::Task<qint32> streamMasAsAdminOf(Homebrew homebrew, QStringList arguments,
                                           std::move(stop));
 }
 
+QCoro::Task<qint32> performOf(Homebrew homebrew, InstallStep::Action action, ToolRunner::LineHandler onLine,
+                              std::stop_token stop)
+{
+    const QList<Homebrew::Command> commands = Homebrew::commands(action);
+    const ToolRunner::Environment environment = homebrew.environment(action.name());
+    qint32 status = 0;
+    // A service that should run is stopped first whatever that says; the
+    // status of the last command is the step's.
+    for (const Homebrew::Command& command : commands) {
+        if (command.masAsAdmin)
+            status = co_await homebrew.streamMasAsAdmin(command.arguments, environment, onLine, stop);
+        else
+            status = co_await ToolRunner::stream(homebrew.executable(), command.arguments, environment, onLine, stop);
+    }
+    co_return status;
+}
+
 } // namespace
+
+QList<Homebrew::Command> Homebrew::commands(const InstallStep::Action& action)
+{
+    using Kind = InstallStep::Action::Kind;
+    const auto brew = [](QStringList arguments) { return QList<Command>{Command{false, std::move(arguments)}}; };
+    const auto mas = [](const QString& verb, const Item::Mas& app) {
+        // App Store ids are positive; anything else would reach mas as an option.
+        if (app.id <= 0)
+            throw std::invalid_argument("An App Store id must be greater than 0.");
+        return QList<Command>{Command{true, {verb, QString::number(app.id)}}};
+    };
+
+    if (const auto* tap = std::get_if<InstallStep::Action::Tap>(&action.value))
+        return brew({QStringLiteral("tap"), tap->name});
+    if (const auto* service = std::get_if<InstallStep::Action::Service>(&action.value)) {
+        const QString formula = service->formula.text();
+        switch (service->state) {
+        case ServiceState::atLogin:
+            return brew({QStringLiteral("services"), QStringLiteral("start"), formula});
+        case ServiceState::running:
+            return {Command{false, {QStringLiteral("services"), QStringLiteral("stop"), formula}},
+                    Command{false, {QStringLiteral("services"), QStringLiteral("run"), formula}}};
+        case ServiceState::stopped:
+            return brew({QStringLiteral("services"), QStringLiteral("stop"), formula});
+        }
+    }
+
+    const Item* item = action.item();
+    if (!item)
+        throw std::invalid_argument("This step is not a Homebrew command.");
+    const QString reference = item->ref() ? item->ref()->text() : QString();
+    const QString cask = QStringLiteral("--cask");
+    switch (action.kind()) {
+    case Kind::install:
+        switch (item->kind()) {
+        case Item::Kind::formula:
+            return brew({QStringLiteral("install"), reference});
+        case Item::Kind::cask:
+            return brew({QStringLiteral("install"), cask, reference});
+        case Item::Kind::mas:
+            return mas(QStringLiteral("get"), *item->masApp());
+        }
+        break;
+    case Kind::update:
+        switch (item->kind()) {
+        case Item::Kind::formula:
+            return brew({QStringLiteral("upgrade"), reference});
+        case Item::Kind::cask:
+            return brew({QStringLiteral("upgrade"), cask, QStringLiteral("--greedy"), reference});
+        case Item::Kind::mas:
+            return mas(QStringLiteral("update"), *item->masApp());
+        }
+        break;
+    case Kind::replace:
+        switch (item->kind()) {
+        case Item::Kind::formula:
+            return brew({QStringLiteral("upgrade"), reference});
+        case Item::Kind::cask:
+            return brew({QStringLiteral("install"), cask, QStringLiteral("--force"), reference});
+        case Item::Kind::mas:
+            return mas(QStringLiteral("update"), *item->masApp());
+        }
+        break;
+    case Kind::remove:
+        switch (item->kind()) {
+        case Item::Kind::formula:
+            return brew({QStringLiteral("uninstall"), reference});
+        case Item::Kind::cask:
+            return brew({QStringLiteral("uninstall"), cask, reference});
+        case Item::Kind::mas:
+            return mas(QStringLiteral("uninstall"), *item->masApp());
+        }
+        break;
+    case Kind::hold:
+        if (item->isFormula())
+            return brew({QStringLiteral("pin"), reference});
+        break;
+    default:
+        break;
+    }
+    throw std::invalid_argument("This step is not a Homebrew command.");
+}
+
+QCoro::Task<qint32> Homebrew::perform(InstallStep::Action action, ToolRunner::LineHandler onLine,
+                                      std::stop_token stop) const
+{
+    return performOf(*this, std::move(action), std::move(onLine), std::move(stop));
+}
 
 Homebrew::Homebrew(QString executable)
     : m_executable(std::move(executable))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/AvailableUpdate.h"
+#include "system/InstallStep.h"
 #include "system/InstalledState.h"
 #include "system/ToolRunner.h"
 
@@ -40,6 +41,26 @@ public:
     // mas with administrator rights through `sudo -A`; returns the status.
     QCoro::Task<qint32> streamMasAsAdmin(QStringList arguments, ToolRunner::Environment environment,
                                          ToolRunner::LineHandler onLine, std::stop_token stop = {}) const;
+
+    // One command line of a plan step: brew's arguments, or mas's when it
+    // runs as administrator.
+    struct Command {
+        bool masAsAdmin = false;
+        QStringList arguments;
+        bool operator==(const Command&) const = default;
+    };
+    // The command lines that carry out an action, in order. Throws
+    // std::invalid_argument for an action that is no Homebrew command
+    // (extensions, packages, dotfiles, preferences, holding a cask or app).
+    static QList<Command> commands(const InstallStep::Action& action);
+
+    // Carries out one plan step: its commands one after another, each with
+    // the step's environment (naming the step for the password prompt) and
+    // every output line handed to `onLine`. Returns the status of the last
+    // command; a stop request terminates the running command's tree. Throws
+    // ToolError::missing("mas") or ToolError::launchFailed.
+    QCoro::Task<qint32> perform(InstallStep::Action action, ToolRunner::LineHandler onLine,
+                                std::stop_token stop = {}) const;
 
     // What Homebrew and mas report as installed (appBundles left empty).
     QCoro::Task<InstalledState> installedState() const;

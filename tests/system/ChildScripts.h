@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <sys/types.h>
@@ -10,6 +12,7 @@ namespace tolva::testing {
 // Writes an executable shell script and returns its path.
 inline QString writeScript(const QString& path, const QString& body)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
