@@ -48,13 +48,16 @@ QNetworkReply* start(QNetworkAccessManager& manager, const QNetworkRequest& requ
 }
 
 // An answer with a status is returned even when Qt calls its status an error;
-// failures of the connection itself (codes below 200, protocol failures) are not.
-bool isAnswer(QNetworkReply::NetworkError error, bool hasStatus)
+// failures of the connection itself (codes below 200, protocol failures) are
+// not. A redirect without a usable target is the server's answer too.
+bool isAnswer(QNetworkReply::NetworkError error, std::optional<int> status)
 {
     if (error == QNetworkReply::NoError)
         return true;
-    if (!hasStatus)
+    if (!status)
         return false;
+    if (*status >= 300 && *status < 400)
+        return error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError;
     const int code = int(error);
     return code == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 200 && code < 300) || code >= 400;
 }
@@ -172,7 +175,7 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request spec, std::st
     const bool isWeb = scheme == QLatin1String("http") || scheme == QLatin1String("https");
     const QVariant status = isWeb ? raw->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
     const QNetworkReply::NetworkError error = raw->error();
-    if (!isAnswer(error, status.isValid())) {
+    if (!isAnswer(error, status.isValid() ? std::optional(status.toInt()) : std::nullopt)) {
         UrlError::Code code = UrlError::codeFor(error);
         // Qt reports its own transfer time-out as an abort.
         if (error == QNetworkReply::OperationCanceledError)
@@ -195,6 +198,18 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request spec, std::st
 QCoro::Task<Response> get(QNetworkAccessManager& manager, QUrl url, std::stop_token stop)
 {
     co_return co_await send(manager, Request::get(std::move(url)), std::move(stop));
+}
+
+QUrl endpoint(const QUrl& base, const QString& path, const QString& encodedQuery)
+{
+    QUrl url = base;
+    url.setPath(path, QUrl::StrictMode);
+    url.setFragment(QString());
+    if (encodedQuery.isEmpty())
+        url.setQuery(QString());
+    else
+        url.setQuery(encodedQuery, QUrl::StrictMode);
+    return url;
 }
 
 } // namespace tolva::http

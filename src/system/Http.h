@@ -57,4 +57,8 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request request, std:
 
 QCoro::Task<Response> get(QNetworkAccessManager& manager, QUrl url, std::stop_token stop = {});
 
+// A service's address: the base from the settings (scheme, host and port)
+// with a fixed path and an already percent-encoded query.
+QUrl endpoint(const QUrl& base, const QString& path, const QString& encodedQuery = {});
+
 } // namespace tolva::http

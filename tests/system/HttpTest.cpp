@@ -55,6 +55,25 @@ TEST(HttpSend, ReturnsEveryAnsweredStatusWithItsBody)
     }
 }
 
+TEST(HttpSend, FollowsRedirectsAndReturnsOnesWithoutTarget)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/old"), {302, "", "text/plain", {{"Location", "/new"}}, 0});
+    server.get(QStringLiteral("/new"), {200, "moved here"});
+    server.get(QStringLiteral("/nowhere"), {301, "gone", "text/plain"});
+    QNetworkAccessManager manager;
+
+    const auto followed = sendNow(manager, http::Request::get(server.url(QStringLiteral("/old"))));
+    ASSERT_FALSE(followed.error);
+    EXPECT_EQ(followed.value->status, 200);
+    EXPECT_EQ(followed.value->body, QByteArray("moved here"));
+    EXPECT_EQ(followed.value->url, server.url(QStringLiteral("/new")));
+
+    const auto stuck = sendNow(manager, http::Request::get(server.url(QStringLiteral("/nowhere"))));
+    ASSERT_FALSE(stuck.error);
+    EXPECT_EQ(stuck.value->status, 301);
+}
+
 TEST(HttpSend, SendsMethodHeadersAndBody)
 {
     TestHttpServer server;

@@ -1,0 +1,232 @@
+#include "catalog/CatalogFetch.h"
+
+#include "catalog/AppStoreSearch.h"
+#include "catalog/CacheWriteError.h"
+#include "model/Json.h"
+#include "model/Settings.h"
+#include "system/FetchError.h"
+#include "system/Http.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent>
+
+#include <limits>
+
+namespace tolva {
+namespace {
+
+const QString casksPath = QStringLiteral("/api/cask.json");
+const QString formulaePath = QStringLiteral("/api/formula.json");
+const QString caskAnalyticsPath = QStringLiteral("/api/analytics/cask-install/365d.json");
+const QString formulaAnalyticsPath = QStringLiteral("/api/analytics/install-on-request/365d.json");
+
+// What the worker thread hands back: the catalogue, or why there is none,
+// and separately why the cache was not written.
+struct Built {
+    Catalog catalog;
+    std::exception_ptr parseError;
+    std::exception_ptr cacheError;
+};
+
+// An analytics document is a nicety: any failure leaves it out.
+QCoro::Task<std::optional<QByteArray>> downloadOptional(const CatalogFetch* fetch, QUrl url, std::stop_token stop)
+{
+    try {
+        co_return co_await fetch->download(std::move(url), std::move(stop));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// Awaits a task only so that it has ended; its result and error are dropped.
+template <typename T>
+QCoro::Task<void> settle(QCoro::Task<T>& task)
+{
+    try {
+        co_await task;
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+CatalogFetch::CatalogFetch(QNetworkAccessManager* session, QString cacheFile, double maxAge)
+    : session(session)
+    , cacheFile(std::move(cacheFile))
+    , maxAge(maxAge)
+{
+}
+
+QString CatalogFetch::defaultCacheFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/tolva/catalog-v5.json");
+}
+
+QUrl CatalogFetch::endpoint(const QString& path)
+{
+    return http::endpoint(Settings::current().homebrewFormulae, path);
+}
+
+QCoro::Task<QByteArray> CatalogFetch::download(QUrl url, std::stop_token stop) const
+{
+    const http::Response response = co_await http::send(*session, http::Request::get(url), std::move(stop));
+    if (response.status != 200)
+        throw FetchError::http(url, response.status.value_or(0));
+    co_return response.body;
+}
+
+QCoro::Task<CatalogFetch::Fetched> CatalogFetch::fetch(Timestamp now, std::stop_token stop) const
+{
+    // The four downloads stop with the caller, or when a list fails.
+    std::stop_source children;
+    const std::stop_callback forward(stop, [&children] { children.request_stop(); });
+
+    auto casks = download(endpoint(casksPath), children.get_token());
+    auto formulae = download(endpoint(formulaePath), children.get_token());
+    auto caskCounts = downloadOptional(this, endpoint(caskAnalyticsPath), children.get_token());
+    auto formulaCounts = downloadOptional(this, endpoint(formulaAnalyticsPath), children.get_token());
+
+    QByteArray caskList;
+    QByteArray formulaList;
+    std::exception_ptr failure;
+    try {
+        caskList = co_await casks;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        children.request_stop();
+        co_await settle(formulae);
+    } else {
+        try {
+            formulaList = co_await formulae;
+        } catch (...) {
+            failure = std::current_exception();
+            children.request_stop();
+        }
+    }
+    // Every download has ended before the fetch does, whatever happened.
+    const std::optional<QByteArray> caskAnalytics = co_await caskCounts;
+    const std::optional<QByteArray> formulaAnalytics = co_await formulaCounts;
+    if (failure)
+        std::rethrow_exception(failure);
+
+    // Parsing about 40 MB and indexing it is no work for the caller's thread.
+    const CatalogFetch self = *this;
+    QFuture<Built> building = QtConcurrent::run([self, caskList, formulaList, caskAnalytics, formulaAnalytics, now] {
+        Built built;
+        QList<CatalogEntry> entries;
+        try {
+            entries = Catalog::parse(caskList, formulaList, caskAnalytics, formulaAnalytics);
+        } catch (...) {
+            built.parseError = std::current_exception();
+            return built;
+        }
+        try {
+            self.writeCache(entries, now);
+        } catch (...) {
+            built.cacheError = std::current_exception();
+        }
+        built.catalog = Catalog(std::move(entries));
+        return built;
+    });
+    Built built = co_await building;
+    if (built.parseError)
+        std::rethrow_exception(built.parseError);
+    co_return Fetched{std::move(built.catalog), built.cacheError};
+}
+
+void CatalogFetch::writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt) const
+{
+    const QFileInfo file(cacheFile);
+    const QString folder = file.absolutePath();
+    if (!QDir().mkpath(folder))
+        throw CacheWriteError(CacheWriteError::Case::noPermission, folder);
+
+    QJsonArray encoded;
+    for (const CatalogEntry& entry : entries)
+        encoded.append(entry.encode());
+    const QJsonObject document{{QStringLiteral("fetchedAt"), fetchedAt.encode()},
+                               {QStringLiteral("entries"), encoded}};
+    const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Compact);
+
+    QSaveFile save(cacheFile);
+    if (!save.open(QIODevice::WriteOnly))
+        throw CacheWriteError(CacheWriteError::caseFor(save.error()), cacheFile, save.errorString());
+    if (save.write(bytes) != bytes.size()) {
+        const auto kind = CacheWriteError::caseFor(save.error());
+        const QString detail = save.errorString();
+        save.cancelWriting();
+        throw CacheWriteError(kind, cacheFile, detail);
+    }
+    if (!save.commit())
+        throw CacheWriteError(CacheWriteError::caseFor(save.error()), cacheFile, save.errorString());
+}
+
+std::optional<CatalogFetch::Cached> CatalogFetch::readCache(Timestamp now) const
+{
+    QFile file(cacheFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    try {
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        if (!document.isObject())
+            return std::nullopt;
+        const json::ObjectReader reader(document.object());
+        const Timestamp fetchedAt = reader.required(QStringLiteral("fetchedAt"), Timestamp::decode);
+        QList<CatalogEntry> entries = reader.requiredList(QStringLiteral("entries"), CatalogEntry::decode);
+        // A date in the future says the clock or the file is wrong: download.
+        const double age = now.secondsSinceReference - fetchedAt.secondsSinceReference;
+        const bool isStale = age > maxAge || age < 0;
+        return Cached{Catalog(std::move(entries)), fetchedAt, isStale};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<CatalogFetch::Cached>> CatalogFetch::cached() const
+{
+    co_return co_await cached(Timestamp::now());
+}
+
+QCoro::Task<std::optional<CatalogFetch::Cached>> CatalogFetch::cached(Timestamp now) const
+{
+    const CatalogFetch self = *this;
+    QFuture<std::optional<Cached>> reading = QtConcurrent::run([self, now] { return self.readCache(now); });
+    co_return co_await reading;
+}
+
+QCoro::Task<QList<CatalogEntry>> CatalogFetch::topApps(std::stop_token stop) const
+{
+    const QByteArray chart = co_await download(AppStoreSearch::topChartURL(), stop);
+    const QList<qint64> ids = AppStoreSearch::chartIDs(chart);
+    if (ids.isEmpty())
+        co_return QList<CatalogEntry>();
+    const QByteArray answer = co_await download(AppStoreSearch::lookupURL(ids), stop);
+    QList<CatalogEntry> entries = AppStoreSearch::entries(answer);
+
+    QHash<qint64, qsizetype> positions;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (!positions.contains(ids[i]))
+            positions.insert(ids[i], i);
+    }
+    const auto position = [&positions](const CatalogEntry& entry) {
+        return positions.value(entry.item.masApp()->id, std::numeric_limits<qsizetype>::max());
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&position](const CatalogEntry& a, const CatalogEntry& b) { return position(a) < position(b); });
+    co_return entries;
+}
+
+} // namespace tolva

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "catalog/Catalog.h"
+#include "catalog/CatalogEntry.h"
+#include "model/Timestamp.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <optional>
+#include <stop_token>
+
+namespace tolva {
+
+// Downloads the Homebrew catalogue, keeps a copy of its entries in a cache
+// file and provides the GET that the catalogue and the App Store screens
+// share. Holds no state of its own; the cache file is its only effect.
+class CatalogFetch {
+public:
+    static constexpr double defaultMaxAge = 86400;
+
+    struct Cached {
+        Catalog catalog;
+        Timestamp fetchedAt;
+        bool isStale = false;
+    };
+
+    // A freshly downloaded catalogue. It is usable even when the cache could
+    // not be written; `cacheError` then holds why.
+    struct Fetched {
+        Catalog catalog;
+        std::exception_ptr cacheError;
+    };
+
+    // `session` belongs to the caller and must outlive every request.
+    CatalogFetch(QNetworkAccessManager* session, QString cacheFile, double maxAge = defaultMaxAge);
+
+    // "tolva/catalog-v5.json" inside the user's caches folder.
+    static QString defaultCacheFile();
+
+    QNetworkAccessManager* session;
+    QString cacheFile;
+    double maxAge;
+
+    // Downloads the four documents in parallel, builds the catalogue and
+    // writes the cache with `now` as its date. Throws the error of either
+    // package list (FetchError, UrlError) or JsonError when one does not
+    // read; missing analytics only leave the install counts at 0.
+    QCoro::Task<Fetched> fetch(Timestamp now, std::stop_token stop = {}) const;
+
+    // One GET through the session; the body when the status is 200. Throws
+    // FetchError::http for any other answer and UrlError without one.
+    QCoro::Task<QByteArray> download(QUrl url, std::stop_token stop = {}) const;
+
+    // Writes {"fetchedAt", "entries"} compact and atomically, creating the
+    // folder first. Throws CacheWriteError.
+    void writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt) const;
+
+    // The cached catalogue, or nothing when there is no readable cache. The
+    // reading runs off the calling thread.
+    QCoro::Task<std::optional<Cached>> cached() const;
+    QCoro::Task<std::optional<Cached>> cached(Timestamp now) const;
+    // The same, blocking.
+    std::optional<Cached> readCache(Timestamp now) const;
+
+    // The current top free Mac apps, in chart order.
+    QCoro::Task<QList<CatalogEntry>> topApps(std::stop_token stop = {}) const;
+
+    // The address of one document of the Homebrew formulae service.
+    static QUrl endpoint(const QString& path);
+};
+
+} // namespace tolva

@@ -1,0 +1,244 @@
+#include "catalog/CacheWriteError.h"
+#include "catalog/CatalogFetch.h"
+
+#include "model/Json.h"
+#include "system/FetchError.h"
+#include "system/UrlError.h"
+
+#include "AwaitOutcome.h"
+#include "TestHome.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using namespace tolva::testing;
+
+namespace {
+
+const QString caskPath = QStringLiteral("/api/cask.json");
+const QString formulaPath = QStringLiteral("/api/formula.json");
+const QString caskCountsPath = QStringLiteral("/api/analytics/cask-install/365d.json");
+const QString formulaCountsPath = QStringLiteral("/api/analytics/install-on-request/365d.json");
+
+// A private home and a local Homebrew formulae service serving the fixtures.
+struct Service {
+    TestHome home;
+    TestHttpServer server;
+    QNetworkAccessManager manager;
+    CatalogFetch fetch{&manager, CatalogFetch::defaultCacheFile()};
+
+    Service()
+    {
+        TestHome::changeSettings([&](Settings& settings) { settings.homebrewFormulae = server.baseUrl(); });
+        server.getFile(caskPath, QStringLiteral("catalog/cask.json"));
+        server.getFile(formulaPath, QStringLiteral("catalog/formula.json"));
+        server.getFile(caskCountsPath, QStringLiteral("catalog/cask-analytics.json"));
+        server.getFile(formulaCountsPath, QStringLiteral("catalog/formula-analytics.json"));
+    }
+
+    QString cachePath() const { return home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json"); }
+
+    Outcome<CatalogFetch::Fetched> run(Timestamp now = {1000}, std::stop_token stop = {})
+    {
+        return awaitOutcome(fetch.fetch(now, std::move(stop)));
+    }
+};
+
+const Timestamp written{750000000.25};
+
+qint64 installsOf(const Catalog& catalog, const Item& item)
+{
+    const CatalogEntry* entry = catalog.entry(item);
+    return entry ? entry->installs : -1;
+}
+
+} // namespace
+
+TEST(CatalogFetch, DownloadsTheFourDocumentsAndCachesTheEntries)
+{
+    Service service;
+    EXPECT_FALSE(QDir(service.home.cachesFolder() + QStringLiteral("/tolva")).exists());
+    const auto outcome = service.run(written);
+    ASSERT_FALSE(outcome.error) << userMessage(outcome.error).toStdString();
+    EXPECT_FALSE(outcome.value->cacheError);
+    const Catalog& catalog = outcome.value->catalog;
+    EXPECT_EQ(catalog.entries().size(), 13);
+    EXPECT_EQ(installsOf(catalog, Item::formula(Ref::parse("wget"))), 1234567);
+    EXPECT_EQ(installsOf(catalog, Item::cask(Ref::parse("zoom"))), 150000);
+    for (const QString& path : {caskPath, formulaPath, caskCountsPath, formulaCountsPath})
+        EXPECT_EQ(service.server.requestCount(path), 1) << path.toStdString();
+
+    // The cache: compact, the date given to fetch, every entry in order.
+    const QByteArray bytes = readFile(service.cachePath());
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.contains('\n'));
+    const QJsonObject document = QJsonDocument::fromJson(bytes).object();
+    EXPECT_EQ(document.keys(), (QStringList{"entries", "fetchedAt"}));
+    EXPECT_EQ(document.value("fetchedAt").toDouble(), 750000000.25);
+    EXPECT_EQ(json::decodeList(document.value("entries"), CatalogEntry::decode), catalog.entries());
+}
+
+TEST(CatalogFetch, PackageListsAcceptOnlyStatus200)
+{
+    struct Case {
+        QString path;
+        int status;
+    };
+    const QList<Case> cases = {{caskPath, 204}, {caskPath, 304}, {caskPath, 404}, {formulaPath, 500},
+                               {formulaPath, 201}, {formulaPath, 301}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.path + u' ' + QString::number(c.status)).toStdString());
+        Service service;
+        service.home.writeFile(QStringLiteral(".cache/tolva/catalog-v5.json"), "old cache");
+        service.server.get(c.path, {c.status, ""});
+        const auto outcome = service.run();
+        EXPECT_EQ(outcome.errorAs<FetchError>(), FetchError::http(service.server.url(c.path), c.status))
+            << userMessage(outcome.error).toStdString();
+        EXPECT_EQ(readFile(service.cachePath()), QByteArray("old cache"));
+    }
+}
+
+TEST(CatalogFetch, TheCaskListErrorWinsAndEndsTheOtherDownloads)
+{
+    Service service;
+    service.server.get(caskPath, {503, "busy"});
+    service.server.get(formulaPath, {500, "broken", "text/plain", {}, 1500});
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = service.run();
+    EXPECT_EQ(outcome.errorAs<FetchError>(), FetchError::http(service.server.url(caskPath), 503));
+    EXPECT_LT(clock.elapsed(), 1400);
+    EXPECT_FALSE(QFile::exists(service.cachePath()));
+}
+
+TEST(CatalogFetch, MissingAnalyticsOnlyLeaveCountsAtZero)
+{
+    Service service;
+    service.server.get(caskCountsPath, {404, "Not Found", "text/plain"});
+    service.server.get(formulaCountsPath, {200, "<html>not json</html>", "text/html"});
+    const auto outcome = service.run();
+    ASSERT_FALSE(outcome.error);
+    for (const CatalogEntry& entry : outcome.value->catalog.entries())
+        EXPECT_EQ(entry.installs, 0) << entry.title.toStdString();
+}
+
+TEST(CatalogFetch, AListThatDoesNotReadFailsWithTheReaderError)
+{
+    Service service;
+    service.home.writeFile(QStringLiteral(".cache/tolva/catalog-v5.json"), "old cache");
+    service.server.get(formulaPath, {200, R"([{"name": "wget", "deprecated": false}])"});
+    const auto outcome = service.run();
+    ASSERT_TRUE(outcome.errorAs<JsonError>());
+    EXPECT_EQ(outcome.errorAs<JsonError>()->kind, JsonError::Case::keyNotFound);
+    EXPECT_EQ(readFile(service.cachePath()), QByteArray("old cache"));
+}
+
+TEST(CatalogFetch, AnUnwritableCacheStillGivesTheCatalogue)
+{
+    Service service;
+    // A file where the cache folder should be.
+    service.home.writeFile(QStringLiteral(".cache/tolva"), "in the way");
+    const auto outcome = service.run();
+    ASSERT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.value->catalog.entries().size(), 13);
+    ASSERT_TRUE(outcome.value->cacheError);
+    try {
+        std::rethrow_exception(outcome.value->cacheError);
+    } catch (const CacheWriteError& error) {
+        EXPECT_EQ(error.path, service.home.cachesFolder() + QStringLiteral("/tolva"));
+        EXPECT_FALSE(userMessage(error).isEmpty());
+    } catch (...) {
+        ADD_FAILURE() << "another error";
+    }
+}
+
+TEST(CatalogFetch, StoppingTheFetchCancelsItsDownloads)
+{
+    Service service;
+    service.server.get(caskPath, {200, "[]", "application/json", {}, 1500});
+    std::stop_source stop;
+    QTimer::singleShot(100, [&] { stop.request_stop(); });
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = service.run({1000}, stop.get_token());
+    ASSERT_TRUE(outcome.errorAs<UrlError>());
+    EXPECT_EQ(outcome.errorAs<UrlError>()->code, UrlError::Code::cancelled);
+    EXPECT_LT(clock.elapsed(), 1400);
+    EXPECT_FALSE(QFile::exists(service.cachePath()));
+}
+
+TEST(CatalogDownload, AcceptsOnlyAnHttp200Answer)
+{
+    Service service;
+    service.server.get(QStringLiteral("/ok"), {200, "body"});
+    service.server.get(QStringLiteral("/moved"), {304, ""});
+    EXPECT_EQ(awaitOutcome(service.fetch.download(service.server.url(QStringLiteral("/ok")))).value,
+              QByteArray("body"));
+    EXPECT_EQ(awaitOutcome(service.fetch.download(service.server.url(QStringLiteral("/moved")))).errorAs<FetchError>(),
+              FetchError::http(service.server.url(QStringLiteral("/moved")), 304));
+
+    const QUrl file = QUrl::fromLocalFile(service.home.writeFile(QStringLiteral("list.json"), "[]"));
+    EXPECT_EQ(awaitOutcome(service.fetch.download(file)).errorAs<FetchError>(), FetchError::http(file, 0));
+}
+
+TEST(CatalogCache, StaleAfterMaxAgeOrWhenDatedInTheFuture)
+{
+    TestHome home;
+    const CatalogFetch fetch(nullptr, CatalogFetch::defaultCacheFile());
+    const QList<CatalogEntry> entries = {CatalogEntry{Item::formula(Ref::parse("wget")), "wget", {}, {}, 3, false}};
+    fetch.writeCache(entries, written);
+
+    struct Case {
+        double age;
+        bool stale;
+    };
+    for (const Case& c : QList<Case>{{0, false}, {86400, false}, {86400.5, true}, {86401, true}, {-1, true}}) {
+        SCOPED_TRACE(c.age);
+        const auto cached = QCoro::waitFor(fetch.cached({written.secondsSinceReference + c.age}));
+        ASSERT_TRUE(cached.has_value());
+        EXPECT_EQ(cached->isStale, c.stale);
+        EXPECT_EQ(cached->fetchedAt, written);
+        EXPECT_EQ(cached->catalog.entries(), entries);
+    }
+}
+
+TEST(CatalogCache, AnUnreadableCacheCountsAsNone)
+{
+    TestHome home;
+    const CatalogFetch fetch(nullptr, CatalogFetch::defaultCacheFile());
+    const QString relative = QStringLiteral(".cache/tolva/catalog-v5.json");
+    EXPECT_FALSE(QCoro::waitFor(fetch.cached()).has_value());
+
+    const QByteArray entry = R"({"item":{"formula":"wget"},"title":"wget","installs":1,"needsAdmin":false})";
+    struct Case {
+        QByteArray contents;
+        bool readable;
+    };
+    const QList<Case> cases = {
+        {R"({"fetchedAt":1,"entries":[)" + entry + "]}", true},
+        {R"({"fetchedAt":1,"entries":[],"version":9})", true},
+        {R"({"entries":[]})", false},
+        {R"({"fetchedAt":1})", false},
+        {R"({"fetchedAt":"today","entries":[]})", false},
+        {R"({"fetchedAt":1,"entries":[{"title":"no item"}]})", false},
+        {R"({"fetchedAt":1,"entries":[{"item":{"formula":"Not A Name"},"title":"x","installs":1,"needsAdmin":false}]})",
+         false},
+        {"[]", false},
+        {"not json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents.toStdString());
+        home.writeFile(relative, c.contents);
+        EXPECT_EQ(fetch.readCache({2}).has_value(), c.readable);
+        EXPECT_EQ(readFile(home.path(relative)), c.contents);
+    }
+}
