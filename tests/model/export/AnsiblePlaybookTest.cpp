@@ -10,6 +10,12 @@ using namespace tolva::exporttest;
 
 namespace {
 
+// Lists compared as text, so that a failure shows the lines.
+std::string lines(const QStringList& list)
+{
+    return list.join(u'\n').toStdString();
+}
+
 QString u8(const char* text)
 {
     return QString::fromUtf8(text);
@@ -290,7 +296,7 @@ TEST(AnsiblePlaybook, FormulaeAndCasksByRule)
     QStringList expectedBlocks;
     for (const QString& task : expected)
         expectedBlocks.append(indented(task));
-    EXPECT_EQ(taskBlocks(playbookOf(setup)), expectedBlocks);
+    EXPECT_EQ(lines(taskBlocks(playbookOf(setup))), lines(expectedBlocks));
 }
 
 TEST(AnsiblePlaybook, AppStoreAppsBringMasAndGroupByRule)
@@ -333,7 +339,7 @@ TEST(AnsiblePlaybook, AppStoreAppsBringMasAndGroupByRule)
     QStringList expectedBlocks;
     for (const QString& task : expected)
         expectedBlocks.append(indented(task));
-    EXPECT_EQ(taskBlocks(playbookOf(setup)), expectedBlocks);
+    EXPECT_EQ(lines(taskBlocks(playbookOf(setup))), lines(expectedBlocks));
 }
 
 TEST(AnsiblePlaybook, MasIsAppendedOnlyWhenNeededAndNotListed)
@@ -406,7 +412,7 @@ TEST(AnsiblePlaybook, RemovedMasWaitsUntilTheAppStoreTasksAreDone)
     SavedSetup alone = emptySetup();
     alone.items = {formula(QStringLiteral("mas"))};
     alone.policies = QList<PackagePolicy>{policy(formula(QStringLiteral("mas")), PackagePolicy::Rule::remove)};
-    EXPECT_EQ(taskBlocks(ansiblePlaybook(alone)), QStringList{removeMas});
+    EXPECT_EQ(lines(taskBlocks(ansiblePlaybook(alone))), lines(QStringList{removeMas}));
 }
 
 TEST(AnsiblePlaybook, ServicesByState)
@@ -439,7 +445,7 @@ TEST(AnsiblePlaybook, ServicesByState)
     QStringList expectedBlocks;
     for (const QString& task : expected)
         expectedBlocks.append(indented(task));
-    EXPECT_EQ(taskBlocks(playbookOf(setup)), expectedBlocks);
+    EXPECT_EQ(lines(taskBlocks(playbookOf(setup))), lines(expectedBlocks));
 }
 
 TEST(AnsiblePlaybook, EditorExtensionsAndGlobalPackages)
@@ -490,7 +496,7 @@ TEST(AnsiblePlaybook, EditorExtensionsAndGlobalPackages)
     QStringList expectedBlocks;
     for (const QString& task : expected)
         expectedBlocks.append(indented(task));
-    EXPECT_EQ(taskBlocks(playbookOf(setup)), expectedBlocks);
+    EXPECT_EQ(lines(taskBlocks(playbookOf(setup))), lines(expectedBlocks));
 }
 
 TEST(AnsiblePlaybook, PreferencesNameTheirPresetAndNotifyTheirApp)
@@ -580,7 +586,7 @@ TEST(AnsiblePlaybook, PreferencesNameTheirPresetAndNotifyTheirApp)
     QStringList expectedBlocks;
     for (const QString& task : expected)
         expectedBlocks.append(indented(task));
-    EXPECT_EQ(taskBlocks(playbook), expectedBlocks);
+    EXPECT_EQ(lines(taskBlocks(playbook)), lines(expectedBlocks));
     EXPECT_TRUE(playbook.endsWith(QStringLiteral("\n\n  handlers:\n") + playbookHandler(QStringLiteral("Dock"))
                                   + QStringLiteral("\n\n") + playbookHandler(QStringLiteral("Finder")) + u'\n'));
 }
@@ -642,7 +648,7 @@ TEST(PlaybookDotfileTasks, ClonesCreatesFoldersOnceAndLinksOrCopies)
                              "    chdir: !unsafe \"~\"\n"
                              "  changed_when: true"),
     };
-    EXPECT_EQ(playbookDotfileTasks(configuration, setupId), expected);
+    EXPECT_EQ(lines(playbookDotfileTasks(configuration, setupId)), lines(expected));
 }
 
 TEST(PlaybookDotfileTasks, EmptyRefWritesNoVersionAndNoFilesWritesNothing)
