@@ -1,7 +1,7 @@
 #include "catalog/CatalogFetch.h"
 
 #include "catalog/AppStoreSearch.h"
-#include "catalog/CacheWriteError.h"
+#include "system/FileWriteError.h"
 #include "model/Json.h"
 #include "model/Settings.h"
 #include "system/FetchError.h"
@@ -150,7 +150,7 @@ void CatalogFetch::writeCache(const QList<CatalogEntry>& entries, Timestamp fetc
     const QFileInfo file(cacheFile);
     const QString folder = file.absolutePath();
     if (!QDir().mkpath(folder))
-        throw CacheWriteError(CacheWriteError::Case::noPermission, folder);
+        throw FileWriteError(FileWriteError::Case::noPermission, folder);
 
     QJsonArray encoded;
     for (const CatalogEntry& entry : entries)
@@ -161,15 +161,15 @@ void CatalogFetch::writeCache(const QList<CatalogEntry>& entries, Timestamp fetc
 
     QSaveFile save(cacheFile);
     if (!save.open(QIODevice::WriteOnly))
-        throw CacheWriteError(CacheWriteError::caseFor(save.error()), cacheFile, save.errorString());
+        throw FileWriteError(FileWriteError::caseFor(save.error()), cacheFile, save.errorString());
     if (save.write(bytes) != bytes.size()) {
-        const auto kind = CacheWriteError::caseFor(save.error());
+        const auto kind = FileWriteError::caseFor(save.error());
         const QString detail = save.errorString();
         save.cancelWriting();
-        throw CacheWriteError(kind, cacheFile, detail);
+        throw FileWriteError(kind, cacheFile, detail);
     }
     if (!save.commit())
-        throw CacheWriteError(CacheWriteError::caseFor(save.error()), cacheFile, save.errorString());
+        throw FileWriteError(FileWriteError::caseFor(save.error()), cacheFile, save.errorString());
 }
 
 std::optional<CatalogFetch::Cached> CatalogFetch::readCache(Timestamp now) const

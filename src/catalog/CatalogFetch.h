@@ -58,7 +58,7 @@ public:
     QCoro::Task<QByteArray> download(QUrl url, std::stop_token stop = {}) const;
 
     // Writes {"fetchedAt", "entries"} compact and atomically, creating the
-    // folder first. Throws CacheWriteError.
+    // folder first. Throws FileWriteError.
     void writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt) const;
 
     // The cached catalogue, or nothing when there is no readable cache. The

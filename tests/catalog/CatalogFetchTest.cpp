@@ -1,4 +1,4 @@
-#include "catalog/CacheWriteError.h"
+#include "system/FileWriteError.h"
 #include "catalog/CatalogFetch.h"
 
 #include "model/Json.h"
@@ -153,7 +153,7 @@ TEST(CatalogFetch, AnUnwritableCacheStillGivesTheCatalogue)
     ASSERT_TRUE(outcome.value->cacheError);
     try {
         std::rethrow_exception(outcome.value->cacheError);
-    } catch (const CacheWriteError& error) {
+    } catch (const FileWriteError& error) {
         EXPECT_EQ(error.path, service.home.cachesFolder() + QStringLiteral("/tolva"));
         EXPECT_FALSE(userMessage(error).isEmpty());
     } catch (...) {

@@ -7,13 +7,13 @@
 
 namespace tolva {
 
-// A cache file, or the folder that holds it, could not be written. Worded
+// A file, or the folder that holds it, could not be written. Worded
 // like the platform's file errors.
-class CacheWriteError : public Error {
+class FileWriteError : public Error {
 public:
     enum class Case { noPermission, outOfSpace, unknown };
 
-    CacheWriteError(Case kind, QString path, QString detail = {});
+    FileWriteError(Case kind, QString path, QString detail = {});
 
     // The case for a failure reported by QFile or QSaveFile.
     static Case caseFor(QFileDevice::FileError error);
@@ -23,7 +23,7 @@ public:
     QString detail; // the file system's own text, for diagnostics only
 
     QString description() const override;
-    bool operator==(const CacheWriteError& other) const { return kind == other.kind && path == other.path; }
+    bool operator==(const FileWriteError& other) const { return kind == other.kind && path == other.path; }
 };
 
 } // namespace tolva
