@@ -150,6 +150,8 @@ public:
         m_playbook = QStandardPaths::findExecutable(QStringLiteral("ansible-playbook"));
         m_galaxy = QStandardPaths::findExecutable(QStringLiteral("ansible-galaxy"));
         m_environment = QProcessEnvironment::systemEnvironment();
+        // Ansible refuses to start under a locale that isn't UTF-8.
+        m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         m_environment.insert(QStringLiteral("ANSIBLE_NOCOLOR"), QStringLiteral("1"));
         m_environment.insert(QStringLiteral("ANSIBLE_LOCALHOST_WARNING"), QStringLiteral("False"));
         m_environment.insert(QStringLiteral("ANSIBLE_INVENTORY_UNPARSED_WARNING"), QStringLiteral("False"));
