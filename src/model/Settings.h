@@ -36,6 +36,19 @@ struct Settings {
     QString killall{QStringLiteral("/usr/bin/killall")};
     QString git{QStringLiteral("/usr/bin/git")};
 
+    // The editors' command-line tools: the folders that hold the Mac app
+    // bundles ("~/" is the home folder), then the tools' own Linux places.
+    QStringList editorApplicationFolders{QStringLiteral("/Applications"), QStringLiteral("~/Applications")};
+    QStringList vscodeCommandLocations{QStringLiteral("/usr/share/code/bin/code"), QStringLiteral("/usr/bin/code"),
+                                       QStringLiteral("/snap/bin/code")};
+    QStringList cursorCommandLocations{QStringLiteral("/usr/share/cursor/resources/app/bin/cursor"),
+                                       QStringLiteral("/usr/share/cursor/bin/cursor"), QStringLiteral("/usr/bin/cursor")};
+    // Where npm, pipx, uv and cargo are looked for, in order; also the front
+    // of their search path. /usr/bin is where Debian puts them.
+    QStringList packageManagerFolders{QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+                                      QStringLiteral("~/.local/bin"), QStringLiteral("~/.cargo/bin"),
+                                      QStringLiteral("/usr/bin")};
+
     // The search path of every child process, after any tool folder.
     QString systemSearchPath{QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin")};
 
