@@ -1,0 +1,54 @@
+#pragma once
+
+#include "catalog/AppDetails.h"
+
+#include <QLocale>
+#include <QStringList>
+
+namespace tolva::testing {
+
+// US English for the life of a test, so that number and date texts are known.
+class FixedLocale {
+public:
+    FixedLocale()
+        : m_saved(QLocale())
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    ~FixedLocale() { QLocale::setDefault(m_saved); }
+    FixedLocale(const FixedLocale&) = delete;
+    FixedLocale& operator=(const FixedLocale&) = delete;
+
+private:
+    QLocale m_saved;
+};
+
+// A record as text, one line per part, line breaks inside texts written \n.
+inline QString dump(const AppDetails& details)
+{
+    auto flat = [](QString text) { return text.replace(u'\n', QStringLiteral("\\n")); };
+    QStringList lines;
+    if (details.about)
+        lines << QStringLiteral("about: ") + flat(*details.about);
+    if (details.whatsNew)
+        lines << QStringLiteral("whatsNew: ") + flat(*details.whatsNew);
+    if (details.caveats)
+        lines << QStringLiteral("caveats: ") + flat(*details.caveats);
+    for (const QUrl& url : details.screenshots)
+        lines << QStringLiteral("screenshot: ") + url.toString();
+    if (details.downloadURL)
+        lines << QStringLiteral("downloadURL: ") + details.downloadURL->toString();
+    for (const auto& section : details.sections) {
+        lines << QStringLiteral("section ") + section.title;
+        for (const auto& fact : section.facts)
+            lines << QStringLiteral("  ") + fact.label + QStringLiteral(": ") + flat(fact.value);
+    }
+    for (const auto& listing : details.listings) {
+        lines << QStringLiteral("listing ") + listing.title + (listing.isCode ? QStringLiteral(" (code)") : QString());
+        for (const QString& item : listing.items)
+            lines << QStringLiteral("  ") + item;
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+} // namespace tolva::testing
