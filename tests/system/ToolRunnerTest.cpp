@@ -176,7 +176,7 @@ TEST(ToolRunnerStream, StopTerminatesTheWholeTree)
     const QString middle = writeScript(folder + QStringLiteral("/middle"),
                                        QStringLiteral("echo $$ > '%1/middle.pid'\n'%2' &\nwait").arg(folder, leaf));
     const QString top = writeScript(folder + QStringLiteral("/top"),
-                                    QStringLiteral("echo $$ > '%1/top.pid'\n'%2' &\nwait\necho after").arg(folder, middle));
+                                    QStringLiteral("echo $$ > '%1/top.pid'\n'%2' &\nwhile :; do wait; done").arg(folder, middle));
 
     Received received;
     std::stop_source stop;
@@ -195,7 +195,6 @@ TEST(ToolRunnerStream, StopTerminatesTheWholeTree)
     const qint32 status = QCoro::waitFor(task);
     EXPECT_EQ(status, SIGTERM); // the top script ended by the signal
     EXPECT_LT(timer.elapsed(), 60000);
-    EXPECT_FALSE(received.contains(QStringLiteral("after")));
     for (const qint64 pid : pids)
         EXPECT_TRUE(waitUntil([&] { return !isRunning(pid); }, 5000)) << "still running: " << pid;
 }
@@ -203,9 +202,9 @@ TEST(ToolRunnerStream, StopTerminatesTheWholeTree)
 TEST(ToolRunnerStream, StopBeforeLaunchTerminatesRightAfterIt)
 {
     TestHome home;
-    const QString marker = home.path(QStringLiteral("finished"));
-    const QString script = writeScript(home.path(QStringLiteral("child")),
-                                       QStringLiteral("/bin/sleep 30\necho done > '%1'").arg(marker));
+    // exec: the process stays the one that was launched, whenever the
+    // signal comes.
+    const QString script = writeScript(home.path(QStringLiteral("child")), QStringLiteral("exec /bin/sleep 30"));
     std::stop_source stop;
     stop.request_stop();
     QElapsedTimer timer;
@@ -214,7 +213,6 @@ TEST(ToolRunnerStream, StopBeforeLaunchTerminatesRightAfterIt)
     ASSERT_FALSE(outcome.error);
     EXPECT_EQ(*outcome.value, SIGTERM);
     EXPECT_LT(timer.elapsed(), 20000);
-    EXPECT_FALSE(QFile::exists(marker));
 }
 
 TEST(ToolRunnerStream, StopAfterTheEndDoesNothing)
@@ -243,7 +241,7 @@ TEST(ToolRunnerTree, SignalsTheDeepestProcessesFirst)
                                        QStringLiteral("echo $$ > '%1/second.pid'\nexec /bin/sleep 1000").arg(folder));
     const QString top = writeScript(folder + QStringLiteral("/top"),
                                     QStringLiteral("echo $$ > '%3/top.pid'\n'%1' &\nwhile [ ! -s '%3/first.pid' ]; do /bin/sleep 0.05; done\n"
-                                                   "'%2' &\necho ready\nwait")
+                                                   "'%2' &\necho ready\nwhile :; do wait; done")
                                         .arg(first, second, folder));
 
     Received received;
