@@ -418,8 +418,14 @@ QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Environme
 {
     // (A capturing lambda must not be a temporary of a co_await expression:
     // GCC 12 then copies its captures wrongly.)
-    QCoro::Task<QByteArray> work = worker::onOwnThread(
-        [executable, arguments, environment] { return runSynchronously(executable, arguments, environment); });
+    QCoro::Task<QByteArray> work;
+    try {
+        work = worker::onOwnThread(
+            [executable, arguments, environment] { return runSynchronously(executable, arguments, environment); });
+    } catch (const std::system_error& failure) {
+        throw ToolError::launchFailed(ToolError::commandText(executable, arguments),
+                                      reasonText(failure.code().value()));
+    }
     co_return co_await std::move(work);
 }
 
@@ -435,9 +441,15 @@ QCoro::Task<qint32> stream(QString executable, QStringList arguments, Environmen
     }
     // If the stop was requested already, the callback runs here and then.
     std::stop_callback onStop(stop, [running] { running->cancel(); });
-    QCoro::Task<qint32> work = worker::onOwnThread([executable, arguments, environment, onLine, running] {
-        return streamProcess(executable, arguments, environment, onLine, *running);
-    });
+    QCoro::Task<qint32> work;
+    try {
+        work = worker::onOwnThread([executable, arguments, environment, onLine, running] {
+            return streamProcess(executable, arguments, environment, onLine, *running);
+        });
+    } catch (const std::system_error& failure) {
+        throw ToolError::launchFailed(ToolError::commandText(executable, arguments),
+                                      reasonText(failure.code().value()));
+    }
     co_return co_await std::move(work);
 }
 
