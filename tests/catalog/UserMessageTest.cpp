@@ -1,3 +1,4 @@
+#include "catalog/DetailsError.h"
 #include "model/DeveloperError.h"
 #include "model/DotfilesError.h"
 #include "model/Json.h"
@@ -7,6 +8,7 @@
 #include "model/SetupFileError.h"
 #include "system/FetchError.h"
 #include "system/JSONStream.h"
+#include "system/TapError.h"
 #include "system/ToolError.h"
 #include "system/UrlError.h"
 
@@ -60,6 +62,11 @@ TEST(UserMessage, EveryRowOfTheTable)
          QStringLiteral("\"Owner Repo\" isn't a valid name. Taps look like owner/repo.")},
         {"invalid package name", [] { Ref::parse(QStringLiteral(" a/b ")); },
          QStringLiteral("\" a/b \" isn't a valid name. Taps look like owner/repo.")},
+        {"tap not found", [] { throw TapError::notFound(QStringLiteral("acme/tools")); },
+         QStringLiteral("acme/tools has no Formula or Casks folder on GitHub. Check the name, or that it's a public "
+                        "repository.")},
+        {"tap listing rate limited", [] { throw TapError::rateLimited(); },
+         QStringLiteral("GitHub's limit for anonymous requests was reached. Try again in an hour.")},
         {"setup file unreadable", [] { SetupFile::read("{}", Timestamp{}); },
          QStringLiteral("This isn't a Tolva setup file, or it's damaged.")},
         {"setup file newer", [] { throw SetupFileError::newer(); },
@@ -75,6 +82,7 @@ TEST(UserMessage, EveryRowOfTheTable)
         {"developer invalid",
          [] { EditorExtension::validateIdentifier(Editor::vscode, QStringLiteral("prettier")); },
          QStringLiteral("“prettier” isn't an extension ID. Use publisher.name, such as ms-python.python.")},
+        {"details document of another shape", [] { throw DetailsError::notFound(); }, generic},
         {"JSON not JSON", [] { json::parse("{"); },
          QStringLiteral("The data couldn’t be read because it isn’t in the correct format.")},
         {"JSON key missing", [] { json::ObjectReader(QJsonObject()).requiredString(QStringLiteral("name")); },
