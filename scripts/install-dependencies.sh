@@ -9,6 +9,7 @@ packages="
   qcoro-qt6-dev qtkeychain-qt6-dev libplist-dev libxml2-dev libicu-dev libpam0g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   openssl git procps
+  pipx
 "
 extra="${TOLVA_EXTRA_PACKAGES:-}"
 
