@@ -10,6 +10,7 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   openssl git procps
   pipx
+  ansible nix-bin
 "
 extra="${TOLVA_EXTRA_PACKAGES:-}"
 
