@@ -75,13 +75,6 @@ int compareNumeric(QStringView a, QStringView b)
     return i == a.size() ? -1 : 1;
 }
 
-QString ownName(const Item& item)
-{
-    if (const Ref* ref = item.ref())
-        return ref->name;
-    return composedLower(item.masApp()->name);
-}
-
 std::optional<qsizetype> classOf(QStringView query, QStringView name, QStringView title, QStringView summary)
 {
     if (query.isEmpty() || name == query || title == query)
@@ -95,19 +88,77 @@ std::optional<qsizetype> classOf(QStringView query, QStringView name, QStringVie
     return std::nullopt;
 }
 
+// A rough summary of which characters and character pairs a text holds.
+// Every match class needs the query inside one of an entry's texts, so an
+// entry whose fingerprint lacks a bit of the query's cannot match; most of
+// the catalogue is passed over this way without touching its text.
+struct Fingerprint {
+    quint64 characters = 0;
+    std::array<quint64, 4> pairs{};
+
+    void add(QStringView text)
+    {
+        char16_t previous = 0;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            characters |= quint64(1) << (unit & 63);
+            if (previous != 0) {
+                const unsigned pair = ((unsigned(previous) << 5) ^ unit) & 255;
+                pairs[pair >> 6] |= quint64(1) << (pair & 63);
+            }
+            previous = unit;
+        }
+    }
+
+    bool covers(const Fingerprint& other) const
+    {
+        return (characters & other.characters) == other.characters
+            && (pairs[0] & other.pairs[0]) == other.pairs[0] && (pairs[1] & other.pairs[1]) == other.pairs[1]
+            && (pairs[2] & other.pairs[2]) == other.pairs[2] && (pairs[3] & other.pairs[3]) == other.pairs[3];
+    }
+};
+
+// Appends the lower-cased, composed text; plain ASCII takes a short cut.
+void appendComposedLower(QString& out, const QString& text)
+{
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        out += composedLower(text);
+        return;
+    }
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        out += QChar(unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit);
+    }
+}
+
+struct Span {
+    qint32 offset = 0;
+    qint32 length = 0;
+};
+
 } // namespace
 
 struct Catalog::Data {
     QList<CatalogEntry> entries;
     QHash<Item, qsizetype> index;
-    // The search keys, one per entry.
-    QStringList names;
-    QStringList titles;
-    QStringList summaries;
-    QList<bool> live;
+
+    // The search keys: every name, lower-cased title and summary in one text.
+    struct Key {
+        Span name;
+        Span title;
+        Span summary;
+        Fingerprint fingerprint;
+        Item::Kind kind = Item::Kind::formula;
+        bool live = true;
+    };
+    QString text;
+    std::vector<Key> keys;
     // Entries by installs (most first), then title, then catalogue order:
     // the order within every match class, computed once.
-    QList<qsizetype> rankOrder;
+    std::vector<qint32> rankOrder;
+
+    QStringView view(Span span) const { return QStringView(text).sliced(span.offset, span.length); }
 };
 
 Catalog::Catalog()
@@ -121,25 +172,47 @@ Catalog::Catalog(QList<CatalogEntry> entries)
     data->entries = std::move(entries);
     const qsizetype count = data->entries.size();
     data->index.reserve(count);
-    data->names.reserve(count);
-    data->titles.reserve(count);
-    data->summaries.reserve(count);
-    data->live.reserve(count);
+    data->keys.resize(count);
     QStringList composedTitles;
     composedTitles.reserve(count);
+    qsizetype length = 0;
+    for (const CatalogEntry& entry : data->entries)
+        length += entry.title.size() * 2 + entry.summary.value_or(QString()).size() + 16;
+    data->text.reserve(length);
+
+    const auto append = [&data](const QString& text, bool lower) {
+        Span span{qint32(data->text.size()), 0};
+        if (lower)
+            appendComposedLower(data->text, text);
+        else
+            data->text += text;
+        span.length = qint32(data->text.size() - span.offset);
+        return span;
+    };
     for (qsizetype i = 0; i < count; ++i) {
         const CatalogEntry& entry = data->entries.at(i);
         if (!data->index.contains(entry.item))
             data->index.insert(entry.item, i);
-        data->names.append(ownName(entry.item));
-        data->titles.append(composedLower(entry.title));
-        data->summaries.append(entry.summary ? composedLower(*entry.summary) : QString());
-        data->live.append(entry.retired != true);
+        Data::Key& key = data->keys[i];
+        if (const Ref* ref = entry.item.ref())
+            key.name = append(ref->name, false);
+        else
+            key.name = append(entry.item.masApp()->name, true);
+        key.title = append(entry.title, true);
+        key.summary = entry.summary ? append(*entry.summary, true) : Span{qint32(data->text.size()), 0};
+        key.kind = entry.item.kind();
+        key.live = entry.retired != true;
         composedTitles.append(entry.title.normalized(QString::NormalizationForm_C));
     }
+    for (Data::Key& key : data->keys) {
+        key.fingerprint.add(data->view(key.name));
+        key.fingerprint.add(data->view(key.title));
+        key.fingerprint.add(data->view(key.summary));
+    }
+
     data->rankOrder.resize(count);
     std::iota(data->rankOrder.begin(), data->rankOrder.end(), 0);
-    std::stable_sort(data->rankOrder.begin(), data->rankOrder.end(), [&](qsizetype a, qsizetype b) {
+    std::stable_sort(data->rankOrder.begin(), data->rankOrder.end(), [&](qint32 a, qint32 b) {
         const qint64 installsA = data->entries.at(a).installs;
         const qint64 installsB = data->entries.at(b).installs;
         if (installsA != installsB)
@@ -184,39 +257,65 @@ bool Catalog::searchOrder(MatchClass firstClass, const CatalogEntry& first, Matc
         < 0;
 }
 
-QList<CatalogEntry> Catalog::search(const QString& query, std::optional<Item::Kind> kind,
-                                    std::optional<qsizetype> maximum) const
+Catalog::Results Catalog::search(const QString& query, std::optional<Item::Kind> kind,
+                                 std::optional<qsizetype> maximum) const
 {
     const QString prepared = prepareQuery(query);
     const Data& data = *d;
-    const qsizetype limit = maximum ? std::max<qsizetype>(0, *maximum) : data.entries.size();
+    const qsizetype limit = maximum ? std::max<qsizetype>(0, *maximum) : qsizetype(data.keys.size());
+    Results results;
+    results.m_data = d;
     if (limit == 0)
-        return {};
+        return results;
 
+    Fingerprint wanted;
+    wanted.add(prepared);
     // Walking in rank order and filling one bucket per class gives the
     // sorted result without sorting.
-    std::array<QList<qsizetype>, 4> buckets;
-    for (const qsizetype i : data.rankOrder) {
-        if (!data.live.at(i) || (kind && data.entries.at(i).item.kind() != *kind))
+    std::array<QList<qint32>, 4> buckets;
+    for (const qint32 i : data.rankOrder) {
+        const Data::Key& key = data.keys[i];
+        if (!key.live || (kind && key.kind != *kind) || !key.fingerprint.covers(wanted))
             continue;
-        if (const auto found = classOf(prepared, data.names.at(i), data.titles.at(i), data.summaries.at(i))) {
-            buckets[*found].append(i);
-            // Class 0 fills up first: once it alone reaches the limit, stop.
-            if (*found == 0 && buckets[0].size() >= limit)
-                break;
-        }
+        const auto found = classOf(prepared, data.view(key.name), data.view(key.title), data.view(key.summary));
+        if (!found)
+            continue;
+        buckets[*found].append(i);
+        // Class 0 comes first: once it alone reaches the limit, stop.
+        if (*found == 0 && buckets[0].size() >= limit)
+            break;
     }
 
-    QList<CatalogEntry> result;
-    result.reserve(std::min(limit, buckets[0].size() + buckets[1].size() + buckets[2].size() + buckets[3].size()));
-    for (const auto& bucket : buckets) {
-        for (const qsizetype i : bucket) {
-            if (result.size() == limit)
-                return result;
-            result.append(data.entries.at(i));
-        }
-    }
-    return result;
+    results.m_indices = std::move(buckets[0]);
+    for (qsizetype c = 1; c < 4 && results.m_indices.size() < limit; ++c)
+        results.m_indices += buckets[c];
+    if (results.m_indices.size() > limit)
+        results.m_indices.resize(limit);
+    return results;
+}
+
+const CatalogEntry& Catalog::Results::at(qsizetype i) const
+{
+    return m_data->entries.at(m_indices.at(i));
+}
+
+Catalog::Results::const_iterator Catalog::Results::begin() const
+{
+    return const_iterator(m_data ? &m_data->entries : nullptr, m_indices.constData());
+}
+
+Catalog::Results::const_iterator Catalog::Results::end() const
+{
+    return const_iterator(m_data ? &m_data->entries : nullptr, m_indices.constData() + m_indices.size());
+}
+
+QList<CatalogEntry> Catalog::Results::toList() const
+{
+    QList<CatalogEntry> list;
+    list.reserve(size());
+    for (const CatalogEntry& entry : *this)
+        list.append(entry);
+    return list;
 }
 
 QList<Item> Catalog::versions(const Item& item) const

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <array>
+#include <compare>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -94,6 +96,8 @@ public:
     // 2: a name contains it; 3: the summary contains it; none: no match.
     using MatchClass = int;
 
+    class Results;
+
     Catalog();
     explicit Catalog(QList<CatalogEntry> entries);
 
@@ -104,7 +108,7 @@ public:
 
     // Live entries matching the query, best first. `kind` limits the result
     // to one kind of item; `maximum` to that many entries.
-    QList<CatalogEntry> search(const QString& query, std::optional<Item::Kind> kind = std::nullopt,
+    Results search(const QString& query, std::optional<Item::Kind> kind = std::nullopt,
                                std::optional<qsizetype> maximum = std::nullopt) const;
 
     // The live versioned siblings of an untapped formula (python@3.12,
@@ -126,6 +130,70 @@ public:
 private:
     struct Data;
     std::shared_ptr<const Data> d;
+};
+
+// The entries a search found, best first. A view into the catalogue it came
+// from, which it keeps alive: an empty query over the whole catalogue
+// returns some 14,000 entries, and copying each would cost more than the
+// search itself.
+class Catalog::Results {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = CatalogEntry;
+        using difference_type = qsizetype;
+        using pointer = const CatalogEntry*;
+        using reference = const CatalogEntry&;
+
+        const_iterator() = default;
+        reference operator*() const { return m_entries->at(*m_index); }
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return m_entries->at(m_index[n]); }
+        const_iterator& operator++() { ++m_index; return *this; }
+        const_iterator operator++(int) { auto old = *this; ++m_index; return old; }
+        const_iterator& operator--() { --m_index; return *this; }
+        const_iterator operator--(int) { auto old = *this; --m_index; return old; }
+        const_iterator& operator+=(difference_type n) { m_index += n; return *this; }
+        const_iterator& operator-=(difference_type n) { m_index -= n; return *this; }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.m_index - b.m_index; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_index == b.m_index; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.m_index <=> b.m_index; }
+
+    private:
+        friend class Results;
+        const_iterator(const QList<CatalogEntry>* entries, const qint32* index)
+            : m_entries(entries)
+            , m_index(index)
+        {
+        }
+        const QList<CatalogEntry>* m_entries = nullptr;
+        const qint32* m_index = nullptr;
+    };
+    using value_type = CatalogEntry;
+    using size_type = qsizetype;
+
+    Results() = default;
+
+    qsizetype size() const { return m_indices.size(); }
+    bool isEmpty() const { return m_indices.isEmpty(); }
+    const CatalogEntry& at(qsizetype i) const;
+    const CatalogEntry& operator[](qsizetype i) const { return at(i); }
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    // Copies of the entries, for keeping beyond the catalogue's life.
+    QList<CatalogEntry> toList() const;
+
+    bool operator==(const Results& other) const { return toList() == other.toList(); }
+
+private:
+    friend class Catalog;
+    std::shared_ptr<const Data> m_data;
+    QList<qint32> m_indices;
 };
 
 } // namespace tolva

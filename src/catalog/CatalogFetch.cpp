@@ -18,7 +18,12 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 
+#include <QThread>
+
+#include <algorithm>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 namespace tolva {
 namespace {
@@ -54,6 +59,40 @@ QCoro::Task<void> settle(QCoro::Task<T>& task)
         co_await task;
     } catch (...) {
     }
+}
+
+// Reads the cached entries in a few slices at once: the cache is read at
+// every start, and the entries are independent of each other.
+QList<CatalogEntry> decodeEntries(const QJsonValue& value)
+{
+    const QJsonArray array = json::toArray(value);
+    const qsizetype count = array.size();
+    const qsizetype slices = count < 2000 ? 1 : std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
+    std::vector<QList<CatalogEntry>> decoded(slices);
+    std::vector<std::exception_ptr> errors(slices);
+    std::vector<qsizetype> order(slices);
+    std::iota(order.begin(), order.end(), 0);
+    QtConcurrent::blockingMap(order, [&](qsizetype slice) {
+        const qsizetype begin = count * slice / slices;
+        const qsizetype end = count * (slice + 1) / slices;
+        try {
+            decoded[slice].reserve(end - begin);
+            for (qsizetype i = begin; i < end; ++i)
+                decoded[slice].append(json::nested(QStringLiteral("entries[%1]").arg(i),
+                                                   [&] { return CatalogEntry::decode(array.at(i)); }));
+        } catch (...) {
+            errors[slice] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+    QList<CatalogEntry> entries;
+    entries.reserve(count);
+    for (QList<CatalogEntry>& slice : decoded)
+        entries.append(std::move(slice));
+    return entries;
 }
 
 } // namespace
@@ -185,7 +224,7 @@ std::optional<CatalogFetch::Cached> CatalogFetch::readCache(Timestamp now) const
             return std::nullopt;
         const json::ObjectReader reader(document.object());
         const Timestamp fetchedAt = reader.required(QStringLiteral("fetchedAt"), Timestamp::decode);
-        QList<CatalogEntry> entries = reader.requiredList(QStringLiteral("entries"), CatalogEntry::decode);
+        QList<CatalogEntry> entries = decodeEntries(reader.required(QStringLiteral("entries")));
         // A date in the future says the clock or the file is wrong: download.
         const double age = now.secondsSinceReference - fetchedAt.secondsSinceReference;
         const bool isStale = age > maxAge || age < 0;

@@ -24,7 +24,7 @@ Item cask(const QString& name)
     return Item::cask(Ref::parse(name));
 }
 
-QStringList titles(const QList<CatalogEntry>& entries)
+QStringList titles(const Catalog::Results& entries)
 {
     QStringList result;
     for (const CatalogEntry& entry : entries)
@@ -115,6 +115,68 @@ TEST(CatalogSearch, MatchClassAndOrderAsPublished)
     EXPECT_TRUE(Catalog::searchOrder(2, rare, 3, popular));
     EXPECT_TRUE(Catalog::searchOrder(1, popular, 1, rare));
     EXPECT_FALSE(Catalog::searchOrder(1, rare, 1, popular));
+}
+
+TEST(CatalogSearch, AgreesWithAPlainScanOfEveryEntry)
+{
+    // The search skips entries by a fingerprint of their text; a plain scan
+    // with the published match class and order must find the same.
+    QList<CatalogEntry> entries;
+    const QStringList words = {"Alpha", "beta", "Gamma-Ray", "d\u00e9j\u00e0 vu", "CAF\u00c9", "na\u00efve", "zz", "a@b",
+                               "\u00c5ngstr\u00f6m", "x"};
+    for (qsizetype i = 0; i < 60; ++i) {
+        const QString title = words[i % words.size()] + u' ' + words[(i * 7 + 3) % words.size()];
+        const QString summary = words[(i * 3 + 1) % words.size()] + QStringLiteral(" and ") + words[(i * 5) % words.size()];
+        const Item item = i % 3 == 0   ? formula(QStringLiteral("pkg%1").arg(i))
+                        : i % 3 == 1   ? cask(QStringLiteral("app-%1").arg(i))
+                                       : Item::mas(i + 1, title);
+        entries.append(make(item, title, (i * 37) % 11, i % 4 ? std::optional(summary) : std::nullopt,
+                            i % 13 == 5 ? std::optional(true) : std::nullopt));
+    }
+    const Catalog catalog(entries);
+
+    const auto lowered = [](const QString& text) { return text.toLower().normalized(QString::NormalizationForm_C); };
+    QStringList queries = {"", "a", "al", "ALPHA", "pkg1", "app-", "caf\u00e9", "cafe\u0301", "d\u00e9j\u00e0", "and", "ray beta",
+                           "\u00e5ngstr", "@", "zz zz", "no such text"};
+    for (const CatalogEntry& entry : entries)
+        queries.append(entry.title.left(3));
+    for (const QString& query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        const QString prepared = Catalog::prepareQuery(query);
+        QList<std::pair<int, CatalogEntry>> expected;
+        for (const CatalogEntry& entry : entries) {
+            if (entry.retired == true)
+                continue;
+            const QString name = entry.item.ref() ? entry.item.ref()->name : lowered(entry.item.masApp()->name);
+            const auto found = Catalog::matchClass(prepared, {name, lowered(entry.title)},
+                                                   entry.summary ? lowered(*entry.summary) : QString());
+            if (found)
+                expected.append({*found, entry});
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            return Catalog::searchOrder(a.first, a.second, b.first, b.second);
+        });
+        QList<CatalogEntry> expectedEntries;
+        for (const auto& pair : expected)
+            expectedEntries.append(pair.second);
+        EXPECT_EQ(catalog.search(query).toList(), expectedEntries);
+    }
+}
+
+TEST(CatalogSearch, ResultsKeepTheirCatalogueAlive)
+{
+    Catalog::Results results;
+    {
+        const Catalog catalog = sample();
+        results = catalog.search("wget");
+    }
+    ASSERT_EQ(results.size(), 4);
+    EXPECT_EQ(results.at(0).title, QStringLiteral("wget"));
+    EXPECT_EQ(results[3].title, QStringLiteral("xyz"));
+    EXPECT_EQ(std::distance(results.begin(), results.end()), 4);
+    EXPECT_EQ(results.toList().last().title, QStringLiteral("xyz"));
+    EXPECT_TRUE(Catalog::Results().isEmpty());
+    EXPECT_TRUE(Catalog::Results().toList().isEmpty());
 }
 
 TEST(CatalogIndex, KeepsEveryEntryAndIndexesTheFirst)
