@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QtConcurrent>
 
 namespace tolva {
 namespace {
@@ -253,8 +254,34 @@ QList<CatalogEntry> Catalog::parse(const QByteArray& caskList, const QByteArray&
                                    const std::optional<QByteArray>& caskAnalytics,
                                    const std::optional<QByteArray>& formulaAnalytics)
 {
-    const QList<RawFormula> formulae = decodeAll<RawFormula>(parseList(formulaList));
-    const QList<RawCask> casks = decodeAll<RawCask>(parseList(caskList));
+    // The lists are independent: the casks are read on another thread
+    // meanwhile. A formula list error still comes first.
+    struct CaskReading {
+        QList<RawCask> casks;
+        std::exception_ptr error;
+    };
+    QFuture<CaskReading> caskReading = QtConcurrent::run([&caskList] {
+        CaskReading reading;
+        try {
+            reading.casks = decodeAll<RawCask>(parseList(caskList));
+        } catch (...) {
+            reading.error = std::current_exception();
+        }
+        return reading;
+    });
+    QList<RawFormula> formulae;
+    std::exception_ptr formulaError;
+    try {
+        formulae = decodeAll<RawFormula>(parseList(formulaList));
+    } catch (...) {
+        formulaError = std::current_exception();
+    }
+    const CaskReading read = caskReading.result();
+    if (formulaError)
+        std::rethrow_exception(formulaError);
+    if (read.error)
+        std::rethrow_exception(read.error);
+    const QList<RawCask>& casks = read.casks;
 
     const QHash<QString, qint64> formulaCounts =
         formulaAnalytics ? installCounts(*formulaAnalytics, QStringLiteral("formula")) : QHash<QString, qint64>();
