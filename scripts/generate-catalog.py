@@ -179,7 +179,6 @@ def cask(rng, token, title):
         "desc": sentence(rng, 2, 8),
         "homepage": "https://www.%s.example.com/" % token.split("@")[0],
         "url": "https://downloads.example.com/%s/%s-%s.dmg" % (token, title.replace(" ", "%20"), version),
-        "url_specs": {},
         "version": version,
         "autobump": True,
         "no_autobump_message": None,

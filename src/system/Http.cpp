@@ -32,19 +32,19 @@ struct DeleteLater {
     }
 };
 
-QNetworkReply* start(QNetworkAccessManager& manager, const QNetworkRequest& request, const Request& spec)
+QNetworkReply* start(QNetworkAccessManager& manager, const QNetworkRequest& request, const Request& asked)
 {
-    if (spec.method == "GET")
+    if (asked.method == "GET")
         return manager.get(request);
-    if (spec.method == "HEAD")
+    if (asked.method == "HEAD")
         return manager.head(request);
-    if (spec.method == "POST")
-        return manager.post(request, spec.body);
-    if (spec.method == "PUT")
-        return manager.put(request, spec.body);
-    if (spec.body.isEmpty())
-        return manager.sendCustomRequest(request, spec.method);
-    return manager.sendCustomRequest(request, spec.method, spec.body);
+    if (asked.method == "POST")
+        return manager.post(request, asked.body);
+    if (asked.method == "PUT")
+        return manager.put(request, asked.body);
+    if (asked.body.isEmpty())
+        return manager.sendCustomRequest(request, asked.method);
+    return manager.sendCustomRequest(request, asked.method, asked.body);
 }
 
 // An answer with a status is returned even when Qt calls its status an error;
@@ -62,19 +62,19 @@ bool isAnswer(QNetworkReply::NetworkError error, std::optional<int> status)
     return code == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 200 && code < 300) || code >= 400;
 }
 
-void take(QNetworkReply& reply, const Request& spec, Progress& progress)
+void take(QNetworkReply& reply, const Request& asked, Progress& progress)
 {
     const QByteArray chunk = reply.readAll();
     if (chunk.isEmpty())
         return;
     progress.received += chunk.size();
-    if (spec.maximumBodySize && progress.received > *spec.maximumBodySize) {
+    if (asked.maximumBodySize && progress.received > *asked.maximumBodySize) {
         progress.tooLarge = true;
         reply.abort();
         return;
     }
-    if (spec.bodySink) {
-        if (spec.bodySink->write(chunk) != chunk.size()) {
+    if (asked.bodySink) {
+        if (asked.bodySink->write(chunk) != chunk.size()) {
             progress.sinkFailed = true;
             reply.abort();
         }
@@ -123,24 +123,24 @@ QByteArray Response::header(const QByteArray& name) const
     return {};
 }
 
-QCoro::Task<Response> send(QNetworkAccessManager& manager, Request spec, std::stop_token stop)
+QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::stop_token stop)
 {
-    const QUrl url = spec.url;
+    const QUrl url = asked.url;
     if (!url.isValid() || url.isRelative())
         throw UrlError(UrlError::Code::badURL, url);
     if (stop.stop_requested())
         throw UrlError(UrlError::Code::cancelled, url);
 
     QNetworkRequest request(url);
-    for (const auto& [name, value] : spec.headers)
+    for (const auto& [name, value] : asked.headers)
         request.setRawHeader(name, value);
-    if (spec.timeout)
-        request.setTransferTimeout(int(std::max<qint64>(1, spec.timeout->count())));
+    if (asked.timeout)
+        request.setTransferTimeout(int(std::max<qint64>(1, asked.timeout->count())));
 
     const auto progress = std::make_shared<Progress>();
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(manager, request, spec));
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(manager, request, asked));
     QNetworkReply* const raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, spec, progress] { take(*raw, spec, *progress); });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, asked, progress] { take(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::sslErrors, raw, [progress] { progress->certificateRejected = true; });
 
     // A stop request may come from any thread; the abort runs on the reply's.
@@ -161,7 +161,7 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request spec, std::st
 
     co_await qCoro(raw).waitForFinished();
     if (!progress->tooLarge && !progress->sinkFailed && !progress->cancelled)
-        take(*raw, spec, *progress);
+        take(*raw, asked, *progress);
 
     if (progress->cancelled || stop.stop_requested())
         throw UrlError(UrlError::Code::cancelled, url);
