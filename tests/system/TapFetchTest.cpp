@@ -1,4 +1,5 @@
 #include "system/FetchError.h"
+#include "system/Http.h"
 #include "system/TapError.h"
 #include "system/TapFetch.h"
 #include "system/TapListing.h"
@@ -31,6 +32,10 @@ struct GitHub {
     GitHub()
     {
         TestHome::changeSettings([&](Settings& settings) { settings.githubApi = server.baseUrl(); });
+        // One answered request makes sure the server listens before it is
+        // stopped, even in a test that sends nothing.
+        server.get(QStringLiteral("/ready"), {200, ""});
+        awaitOutcome(http::get(manager, server.url(QStringLiteral("/ready"))));
     }
 
     void serve(const QString& path, const QString& fixture) { server.getFile(path, QStringLiteral("taps/") + fixture); }
@@ -82,8 +87,11 @@ TEST(TapFetch, ListsFormulaAndCasksFolders)
     ASSERT_FALSE(outcome.error) << userMessage(outcome.error).toStdString();
     EXPECT_EQ(*outcome.value, (TapListing{"acme/tools", {"Beta", "alpha", "zeta"}, {"another-app", "tool-app"}}));
     EXPECT_EQ(github.server.requestCount(rootPath), 0);
-    for (const auto& request : github.server.requests())
-        EXPECT_EQ(request.headers.value("accept"), QByteArray("application/vnd.github+json"));
+    for (const auto& request : github.server.requests()) {
+        if (request.path.startsWith(QLatin1String("/repos/"))) {
+            EXPECT_EQ(request.headers.value("accept"), QByteArray("application/vnd.github+json"));
+        }
+    }
 }
 
 TEST(TapFetch, FallsBackToTheRootAndToCasksAlone)
@@ -165,8 +173,8 @@ TEST(TapFetch, StatusesOfEitherFolder)
 TEST(TapFetch, RefusesNamesThatAreNotTaps)
 {
     GitHub github;
-    for (const QString& tap : {"acme", "acme/../../users", "Acme/Tools", "acme/tools/extra", ""}) {
-        EXPECT_TRUE(github.listing(tap).errorAs<RefError>()) << tap.toStdString();
+    for (const char* tap : {"acme", "acme/../../users", "Acme/Tools", "acme/tools/extra", ""}) {
+        EXPECT_TRUE(github.listing(QString::fromUtf8(tap)).errorAs<RefError>()) << tap;
     }
-    EXPECT_TRUE(github.server.requests().isEmpty());
+    EXPECT_EQ(github.server.requests().size(), 1); // the readiness check only
 }
