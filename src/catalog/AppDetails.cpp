@@ -466,7 +466,8 @@ AppDetails AppDetails::appStore(const QByteArray& document)
     std::optional<QString> languages;
     const QStringList codes = stringList(app.value(QStringLiteral("languageCodesISO2A"))).value_or(QStringList());
     if (codes.size() > 4) {
-        languages = tr("%1 languages").arg(QString::number(codes.size()));
+        // %n for the plural forms of other languages; always plain digits.
+        languages = QCoreApplication::translate("AppDetails", "%n languages", nullptr, int(codes.size()));
     } else if (!codes.isEmpty()) {
         QStringList names;
         for (const QString& code : codes)
