@@ -78,6 +78,13 @@ QCoro::Task<DetailsFetch::PageSummary> fetchPageSummary(QNetworkAccessManager* s
     co_return co_await worker::inPool(std::move(read));
 }
 
+// A builder run off the awaiting thread; its errors come back unchanged.
+QCoro::Task<AppDetails> built(AppDetails (*build)(const QByteArray&), QByteArray body)
+{
+    auto building = [build, body = std::move(body)] { return build(body); };
+    co_return co_await worker::inPool(std::move(building));
+}
+
 AppDetails fromSummary(AppDetails details, const DetailsFetch::PageSummary& summary)
 {
     details.about = summary.description;
@@ -92,7 +99,7 @@ QCoro::Task<AppDetails> fetchDetails(QNetworkAccessManager* session, CatalogEntr
     if (const Item::Mas* app = entry.item.masApp()) {
         const QByteArray body = co_await fetchBody(session, DetailsFetch::lookupURL(app->id),
                                                    DetailsFetch::documentByteLimit, stop);
-        co_return AppDetails::appStore(body);
+        co_return co_await built(AppDetails::appStore, body);
     }
     const Ref& ref = *entry.item.ref();
     if (ref.tap) {
@@ -103,12 +110,12 @@ QCoro::Task<AppDetails> fetchDetails(QNetworkAccessManager* session, CatalogEntr
     if (entry.item.isFormula()) {
         const QByteArray body = co_await fetchBody(session, DetailsFetch::apiURL(QStringLiteral("formula"), ref.name),
                                                    DetailsFetch::documentByteLimit, stop);
-        co_return AppDetails::formula(body);
+        co_return co_await built(AppDetails::formula, body);
     }
 
     const QByteArray body = co_await fetchBody(session, DetailsFetch::apiURL(QStringLiteral("cask"), ref.name),
                                                DetailsFetch::documentByteLimit, stop);
-    AppDetails details = AppDetails::cask(body);
+    AppDetails details = co_await built(AppDetails::cask, body);
     // Both start now and run side by side.
     QCoro::Task<std::optional<qint64>> sizeTask = fetchDownloadSize(session, details.downloadURL, stop);
     QCoro::Task<DetailsFetch::PageSummary> summaryTask = fetchPageSummary(session, entry, stop);
