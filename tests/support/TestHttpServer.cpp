@@ -92,6 +92,10 @@ TestHttpServer::TestHttpServer(Transport transport)
                       .arg(port));
     // The socket listens from bind on, so requests queue until the loop runs.
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // A stop before the loop has started would be lost and the join would
+    // never return, so the constructor waits for the loop.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestHttpServer::~TestHttpServer()
