@@ -56,6 +56,10 @@ bool isAnswer(QNetworkReply::NetworkError error, std::optional<int> status)
         return true;
     if (!status)
         return false;
+    // A success status with an error means the body itself failed (Qt stops
+    // decompressing a body that inflates beyond its safety ratio).
+    if (*status >= 200 && *status < 300)
+        return false;
     if (*status >= 300 && *status < 400)
         return error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError;
     const int code = int(error);
@@ -180,6 +184,8 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
         // Qt reports its own transfer time-out as an abort.
         if (error == QNetworkReply::OperationCanceledError)
             code = UrlError::Code::timedOut;
+        else if (error == QNetworkReply::UnknownContentError)
+            code = UrlError::Code::cannotDecodeContentData;
         else if (error == QNetworkReply::SslHandshakeFailedError && progress->certificateRejected)
             code = UrlError::Code::serverCertificateUntrusted;
         throw UrlError(code, url, raw->errorString());

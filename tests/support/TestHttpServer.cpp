@@ -2,6 +2,7 @@
 
 #include "TestHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QNetworkRequest>
@@ -27,7 +28,9 @@ struct TestCertificate {
 const TestCertificate& testCertificate()
 {
     static const TestCertificate made = [] {
-        static QTemporaryDir folder;
+        // Beside the test executable, not in TMPDIR: each TestHome points
+        // TMPDIR at a folder that goes away with the test.
+        static QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/tls-XXXXXX"));
         TestCertificate result{folder.filePath(QStringLiteral("server.pem")),
                                folder.filePath(QStringLiteral("server.key")), QSslCertificate()};
         QProcess openssl;
@@ -178,7 +181,19 @@ void TestHttpServer::handle(const void* rawRequest, void* rawResponse)
     response.status = answer.status;
     for (auto it = answer.headers.cbegin(); it != answer.headers.cend(); ++it)
         response.set_header(it.key().toStdString(), it.value().toStdString());
-    response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    if (answer.body.isEmpty()) {
+        response.set_content(std::string(), answer.contentType.toStdString());
+        return;
+    }
+    // A fixed-length provider goes out as it is: the library would otherwise
+    // compress bodies for clients that accept gzip.
+    auto body = std::make_shared<std::string>(answer.body.toStdString());
+    response.set_content_provider(
+        body->size(), answer.contentType.toStdString(),
+        [body](size_t offset, size_t length, httplib::DataSink& sink) {
+            sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            return true;
+        });
 }
 
 QNetworkAccessManager* TestHttpServer::trustingManager(QObject* parent)

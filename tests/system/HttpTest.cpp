@@ -130,6 +130,20 @@ TEST(HttpSend, TransportFailuresThrowUrlError)
     EXPECT_EQ(failure(sendNow(manager, http::Request::get(closed))), UrlError::Code::cannotConnectToHost);
 }
 
+TEST(HttpSend, ABodyThatDoesNotDecodeIsAFailureNotAnEmptyAnswer)
+{
+    TestHttpServer server;
+    // Twenty megabytes of zeros compress far beyond the ratio Qt accepts, so
+    // it stops decompressing; that must not read as an empty 200.
+    const QByteArray zeros(20 * 1000 * 1000, '\0');
+    QByteArray gzip = qCompress(zeros, 9);
+    gzip = gzip.mid(4); // drop qCompress's length prefix: a raw zlib stream
+    server.get(QStringLiteral("/bomb"), {200, gzip, "application/json", {{"Content-Encoding", "deflate"}}, 0});
+    QNetworkAccessManager manager;
+    EXPECT_EQ(failure(sendNow(manager, http::Request::get(server.url(QStringLiteral("/bomb"))))),
+              UrlError::Code::cannotDecodeContentData);
+}
+
 TEST(HttpSend, TimeOutAndSizeLimitEndTheRequest)
 {
     TestHttpServer server;
