@@ -28,20 +28,11 @@ struct RegistryOutcome {
     std::exception_ptr error;
 };
 
-struct DeleteLater {
-    void operator()(QObject* object) const
-    {
-        if (object)
-            object->deleteLater();
-    }
-};
-
 } // namespace
 
 struct PackageDirectory::State {
     QNetworkAccessManager* manager = nullptr;
-    // Deleted later: the last request may still be on the stack then.
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> ownManager;
+    std::unique_ptr<QNetworkAccessManager> ownManager;
     QByteArray userAgent;
 
     QHash<QString, Lookup> cache;
@@ -51,6 +42,14 @@ struct PackageDirectory::State {
     std::optional<QFuture<RegistryOutcome>> npmRegistryReading;
 
     Session session() const { return {manager, userAgent}; }
+
+    ~State()
+    {
+        // The last lookup may end inside its reply's signal: the manager
+        // can't go at once then.
+        if (ownManager)
+            ownManager.release()->deleteLater();
+    }
 };
 
 namespace {
@@ -272,7 +271,12 @@ PackageDirectory::PackageDirectory(QNetworkAccessManager* manager)
         = "Tolva (" + Settings::current().productWebsite.toString(QUrl::FullyEncoded).toUtf8() + ')';
 }
 
-PackageDirectory::~PackageDirectory() = default;
+PackageDirectory::~PackageDirectory()
+{
+    // Nothing under way: the manager and its open connections go now.
+    if (m_state.use_count() == 1)
+        m_state->ownManager.reset();
+}
 
 PackageDirectory& PackageDirectory::shared()
 {
