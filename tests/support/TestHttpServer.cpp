@@ -79,6 +79,8 @@ TestHttpServer::TestHttpServer(Transport transport)
         m_server = std::make_unique<httplib::Server>();
     }
     m_server->set_keep_alive_max_count(100);
+    // Stopping waits for idle keep-alive connections; keep that wait short.
+    m_server->set_keep_alive_timeout(1);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(&request, &response);
     };
