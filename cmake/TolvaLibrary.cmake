@@ -33,5 +33,6 @@ function(tolva_test_suite target folder)
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
                TIMEOUT 300)
 endfunction()
