@@ -8,9 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "TestItems.h"
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using tolva::testing::cask;
+using tolva::testing::formula;
 using namespace tolva::testing;
 
 namespace {
@@ -25,16 +29,6 @@ QList<CatalogEntry> parseFixtures()
     return Catalog::parse(fixture(QStringLiteral("cask.json")), fixture(QStringLiteral("formula.json")),
                           fixture(QStringLiteral("cask-analytics.json")),
                           fixture(QStringLiteral("formula-analytics.json")));
-}
-
-Item formula(const QString& name)
-{
-    return Item::formula(Ref::parse(name));
-}
-
-Item cask(const QString& name)
-{
-    return Item::cask(Ref::parse(name));
 }
 
 QJsonObject caskJson(const QString& token, const QJsonValue& name, bool deprecated = false)

@@ -1,8 +1,12 @@
 #include "catalog/Catalog.h"
 
+#include "TestItems.h"
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using tolva::testing::cask;
+using tolva::testing::formula;
 
 namespace {
 
@@ -12,16 +16,6 @@ CatalogEntry make(Item item, QString title, qint64 installs, std::optional<QStri
     CatalogEntry entry{std::move(item), std::move(title), std::move(summary), std::nullopt, installs, false};
     entry.retired = retired;
     return entry;
-}
-
-Item formula(const QString& name)
-{
-    return Item::formula(Ref::parse(name));
-}
-
-Item cask(const QString& name)
-{
-    return Item::cask(Ref::parse(name));
 }
 
 QStringList titles(const Catalog::Results& entries)

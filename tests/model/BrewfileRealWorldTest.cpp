@@ -2,28 +2,18 @@
 
 #include "TestHome.h"
 
+#include "TestItems.h"
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using tolva::testing::app;
+using tolva::testing::cask;
+using tolva::testing::formula;
 using tolva::testing::fixturePath;
 using tolva::testing::readFile;
 
 namespace {
-
-Item formula(const char* text)
-{
-    return Item::formula(Ref::parse(QString::fromUtf8(text)));
-}
-
-Item cask(const char* text)
-{
-    return Item::cask(Ref::parse(QString::fromUtf8(text)));
-}
-
-Item app(qint64 id, const char* name)
-{
-    return Item::mas(id, QString::fromUtf8(name));
-}
 
 QString fixtureText(const char* name)
 {

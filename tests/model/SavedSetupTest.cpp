@@ -5,24 +5,18 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include "TestItems.h"
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using tolva::testing::cask;
+using tolva::testing::formula;
 
 namespace {
 
 using Rule = PackagePolicy::Rule;
 using Policies = std::optional<QList<PackagePolicy>>;
-
-Item formula(const char* text)
-{
-    return Item::formula(Ref::parse(QString::fromUtf8(text)));
-}
-
-Item cask(const char* text)
-{
-    return Item::cask(Ref::parse(QString::fromUtf8(text)));
-}
 
 const Item git = formula("git");
 const Item jq = formula("jq");

@@ -3,29 +3,19 @@
 #include <QHash>
 #include <QSet>
 
+#include "TestItems.h"
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
+using tolva::testing::app;
+using tolva::testing::cask;
+using tolva::testing::formula;
 
 namespace {
 
 using Rule = PackagePolicy::Rule;
 using Facts = SetupDriftModel::EntryFacts;
-
-Item formula(const char* text)
-{
-    return Item::formula(Ref::parse(QString::fromUtf8(text)));
-}
-
-Item cask(const char* text)
-{
-    return Item::cask(Ref::parse(QString::fromUtf8(text)));
-}
-
-Item app(qint64 id, const char* name)
-{
-    return Item::mas(id, QString::fromUtf8(name));
-}
 
 // Answers like the application model over a fixed catalogue and installed
 // state: an item counts as installed when it is, when an app bundle of its

@@ -9,33 +9,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "TestItems.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 using namespace tolva;
+using tolva::testing::app;
+using tolva::testing::cask;
+using tolva::testing::formula;
 using tolva::testing::fixturePath;
 using tolva::testing::readFile;
 
 namespace {
 
 using Rule = PackagePolicy::Rule;
-
-Item formula(const char* text)
-{
-    return Item::formula(Ref::parse(QString::fromUtf8(text)));
-}
-
-Item cask(const char* text)
-{
-    return Item::cask(Ref::parse(QString::fromUtf8(text)));
-}
-
-Item app(qint64 id, const char* name)
-{
-    return Item::mas(id, QString::fromUtf8(name));
-}
 
 const Timestamp importedAt{757382400.5};
 

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "ScopedVariable.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -31,29 +33,6 @@ using Environment = QMap<QString, QString>;
 
 const QString vscodeInBundle = QStringLiteral("Visual Studio Code.app/Contents/Resources/app/bin");
 const QString cursorInBundle = QStringLiteral("Cursor.app/Contents/Resources/app/bin");
-
-// Sets or removes a variable of this process for one test.
-class Variable {
-public:
-    Variable(const char* name, std::optional<QByteArray> value)
-        : m_name(name)
-        , m_saved(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
-    {
-        set(value);
-    }
-    ~Variable() { set(m_saved); }
-
-private:
-    void set(const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(m_name, *value);
-        else
-            qunsetenv(m_name);
-    }
-    const char* m_name;
-    std::optional<QByteArray> m_saved;
-};
 
 // The variables a shell adds on its own.
 Environment withoutShellAdditions(Environment environment)
@@ -263,11 +242,11 @@ TEST(DeveloperLocate, DefaultFoldersHoldTheMacAndDebianPlaces)
 TEST(DeveloperEnvironment, FiveCopiedVariablesAndASearchPath)
 {
     TestHome home;
-    const Variable user("USER", QByteArray("me"));
-    const Variable logname("LOGNAME", QByteArray("me"));
-    const Variable lang("LANG", std::nullopt);
-    const Variable secret("SECRET_TOKEN", QByteArray("do-not-pass"));
-    const Variable path("PATH", QByteArray("/somewhere/else:/usr/bin"));
+    const ScopedVariable user("USER", QByteArray("me"));
+    const ScopedVariable logname("LOGNAME", QByteArray("me"));
+    const ScopedVariable lang("LANG", std::nullopt);
+    const ScopedVariable secret("SECRET_TOKEN", QByteArray("do-not-pass"));
+    const ScopedVariable path("PATH", QByteArray("/somewhere/else:/usr/bin"));
 
     const Environment editor = Developer::developerToolEnvironment();
     EXPECT_EQ(sortedKeys(editor), (QStringList{"HOME", "LOGNAME", "PATH", "TMPDIR", "USER"}));
@@ -283,7 +262,7 @@ TEST(DeveloperEnvironment, FiveCopiedVariablesAndASearchPath)
                                                      "/usr/bin:/bin:/usr/sbin:/sbin")
                                           .arg(home.home()));
 
-    const Variable withLang("LANG", QByteArray("de_CH.UTF-8"));
+    const ScopedVariable withLang("LANG", QByteArray("de_CH.UTF-8"));
     EXPECT_EQ(Developer::developerToolEnvironment().value("LANG"), QStringLiteral("de_CH.UTF-8"));
     EXPECT_EQ(Developer::developerToolEnvironment().size(), 6);
 }

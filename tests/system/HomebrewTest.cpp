@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 
+#include "ScopedVariable.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -28,29 +30,6 @@ class ResourceFolder {
 public:
     explicit ResourceFolder(const QString& folder) { platform::AppBundle::setResourceFolder(folder); }
     ~ResourceFolder() { platform::AppBundle::setResourceFolder(QString()); }
-};
-
-// Sets or removes a variable of this process for one test.
-class Variable {
-public:
-    Variable(const char* name, std::optional<QByteArray> value)
-        : m_name(name)
-        , m_saved(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
-    {
-        set(value);
-    }
-    ~Variable() { set(m_saved); }
-
-private:
-    void set(const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(m_name, *value);
-        else
-            qunsetenv(m_name);
-    }
-    const char* m_name;
-    std::optional<QByteArray> m_saved;
 };
 
 // A Homebrew prefix in the test home with stand-ins for brew and, when
@@ -163,11 +142,11 @@ TEST(HomebrewLocate, DerivesPrefixAndMas)
 TEST(HomebrewEnvironment, CopiesOnlyTheNamedVariables)
 {
     TestHome home;
-    const Variable user("USER", "someone");
-    const Variable logname("LOGNAME", "someone");
-    const Variable lang("LANG", std::nullopt);
-    const Variable path("PATH", "/somewhere/else:/usr/bin");
-    const Variable leak("HOMEBREW_GITHUB_API_TOKEN", "secret");
+    const ScopedVariable user("USER", "someone");
+    const ScopedVariable logname("LOGNAME", "someone");
+    const ScopedVariable lang("LANG", std::nullopt);
+    const ScopedVariable path("PATH", "/somewhere/else:/usr/bin");
+    const ScopedVariable leak("HOMEBREW_GITHUB_API_TOKEN", "secret");
     const Homebrew homebrew(QStringLiteral("/opt/homebrew/bin/brew"));
 
     QStringList expectedKeys = QStringList{"HOME", "USER", "LOGNAME", "TMPDIR", "PATH"} + switches;
@@ -184,7 +163,7 @@ TEST(HomebrewEnvironment, CopiesOnlyTheNamedVariables)
             EXPECT_EQ(environment.value(name), QStringLiteral("1")) << qPrintable(name);
     }
 
-    const Variable withLang("LANG", "de_CH.UTF-8");
+    const ScopedVariable withLang("LANG", "de_CH.UTF-8");
     EXPECT_EQ(homebrew.environment().value(QStringLiteral("LANG")), QStringLiteral("de_CH.UTF-8"));
 }
 
@@ -193,8 +172,8 @@ TEST(HomebrewEnvironment, NamesTheAskpassProgramAndItemWhenBoth)
     TestHome home;
     const QString askpass = writeScript(home.path(QStringLiteral("bundle/askpass")), QString());
     const ResourceFolder resources(home.path(QStringLiteral("bundle")));
-    const Variable display("DISPLAY", ":7");
-    const Variable wayland("WAYLAND_DISPLAY", std::nullopt);
+    const ScopedVariable display("DISPLAY", ":7");
+    const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
     const Homebrew homebrew(QStringLiteral("/opt/homebrew/bin/brew"));
 
     const Environment withItem = homebrew.environment(QStringLiteral("Firefox Nightly"));
