@@ -4,6 +4,7 @@
 #include "model/Text.h"
 #include "model/Uniqued.h"
 #include "model/export/DecimalText.h"
+#include "model/export/RuledItems.h"
 
 #include <QChar>
 #include <QJsonArray>
@@ -131,14 +132,8 @@ QString yamlDecimal(double value)
 }
 
 // The setup's de-duplicated items with their rules, made once per export.
-struct SetupItems {
-    explicit SetupItems(const SavedSetup& setup)
-        : items(uniqued(setup.items))
-    {
-        rules.reserve(items.size());
-        for (const Item& item : items)
-            rules.append(setup.rule(item));
-    }
+struct SetupItems : RuledItems {
+    using RuledItems::RuledItems;
 
     QStringList names(Item::Kind kind, const RuleSet& rules) const
     {
@@ -171,8 +166,6 @@ struct SetupItems {
         return std::nullopt;
     }
 
-    QList<Item> items;
-    QList<Rule> rules;
 };
 
 QStringList tapTasks(const SetupItems& setup)

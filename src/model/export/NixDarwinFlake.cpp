@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "model/Uniqued.h"
 #include "model/export/DecimalText.h"
+#include "model/export/RuledItems.h"
 
 #include <QHash>
 #include <QMap>
@@ -62,14 +63,8 @@ QString defaultsValue(const MacPreferenceValue& value)
 }
 
 // The setup's de-duplicated items with their rules.
-struct SetupItems {
-    explicit SetupItems(const SavedSetup& setup)
-        : items(uniqued(setup.items))
-    {
-        rules.reserve(items.size());
-        for (const Item& item : items)
-            rules.append(setup.rule(item));
-    }
+struct SetupItems : RuledItems {
+    using RuledItems::RuledItems;
 
     bool isKept(qsizetype index) const { return rules[index] != PackagePolicy::Rule::remove; }
 
@@ -83,8 +78,6 @@ struct SetupItems {
         return result;
     }
 
-    QList<Item> items;
-    QList<Rule> rules;
 };
 
 QString listBlock(const QString& attribute, const QStringList& entries)
