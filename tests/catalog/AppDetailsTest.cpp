@@ -39,17 +39,6 @@ QList<Fact> factsOf(const AppDetails& details, const QString& title)
     return {};
 }
 
-std::optional<QString> factValue(const AppDetails& details, const QString& label)
-{
-    for (const auto& section : details.sections) {
-        for (const auto& fact : section.facts) {
-            if (fact.label == label)
-                return fact.value;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 TEST(AppDetailsBuild, DocumentsGiveTheRecordedTexts)

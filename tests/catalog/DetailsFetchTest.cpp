@@ -99,17 +99,6 @@ QStringList overviewLabels(const AppDetails& details)
     return labels;
 }
 
-std::optional<QString> factValue(const AppDetails& details, const QString& label)
-{
-    for (const auto& section : details.sections) {
-        for (const auto& fact : section.facts) {
-            if (fact.label == label)
-                return fact.value;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 TEST(DetailsFetchCask, DocumentDownloadSizeAndHomepageTogether)

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <optional>
+
 namespace tolva::testing {
 
 // US English for the life of a test, so that number and date texts are known.
@@ -49,6 +51,18 @@ inline QString dump(const AppDetails& details)
             lines << QStringLiteral("  ") + item;
     }
     return lines.join(u'\n') + u'\n';
+}
+
+// The value of the first fact with this label, in any section.
+inline std::optional<QString> factValue(const AppDetails& details, const QString& label)
+{
+    for (const auto& section : details.sections) {
+        for (const auto& fact : section.facts) {
+            if (fact.label == label)
+                return fact.value;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace tolva::testing
