@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "system/FetchError.h"
 #include "system/Http.h"
+#include "system/WorkerThread.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -62,7 +63,9 @@ QCoro::Task<void> settle(QCoro::Task<T>& task)
 }
 
 // Reads the cached entries in a few slices at once: the cache is read at
-// every start, and the entries are independent of each other.
+// every start, and the entries are independent of each other. The reading
+// itself runs on the shared pool, so the slices go to the side pool; one
+// slice is read right here.
 QList<CatalogEntry> decodeEntries(const QJsonValue& value)
 {
     const QJsonArray array = json::toArray(value);
@@ -70,9 +73,7 @@ QList<CatalogEntry> decodeEntries(const QJsonValue& value)
     const qsizetype slices = count < 2000 ? 1 : std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
     std::vector<QList<CatalogEntry>> decoded(slices);
     std::vector<std::exception_ptr> errors(slices);
-    std::vector<qsizetype> order(slices);
-    std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, [&](qsizetype slice) {
+    const auto decodeSlice = [&](qsizetype slice) {
         const qsizetype begin = count * slice / slices;
         const qsizetype end = count * (slice + 1) / slices;
         try {
@@ -83,7 +84,14 @@ QList<CatalogEntry> decodeEntries(const QJsonValue& value)
         } catch (...) {
             errors[slice] = std::current_exception();
         }
-    });
+    };
+    if (slices == 1) {
+        decodeSlice(0);
+    } else {
+        std::vector<qsizetype> order(slices);
+        std::iota(order.begin(), order.end(), 0);
+        QtConcurrent::blockingMap(&worker::sidePool(), order, decodeSlice);
+    }
     for (const std::exception_ptr& error : errors) {
         if (error)
             std::rethrow_exception(error);
