@@ -46,7 +46,7 @@ struct Built {
 QCoro::Task<std::optional<QByteArray>> downloadOptional(const CatalogFetch* fetch, QUrl url, std::stop_token stop)
 {
     try {
-        co_return co_await fetch->download(std::move(url), std::move(stop));
+        co_return co_await fetch->download(std::move(url), std::move(stop), CatalogFetch::analyticsByteLimit);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -123,9 +123,11 @@ QUrl CatalogFetch::endpoint(const QString& path)
     return http::endpoint(Settings::current().homebrewFormulae, path);
 }
 
-QCoro::Task<QByteArray> CatalogFetch::download(QUrl url, std::stop_token stop) const
+QCoro::Task<QByteArray> CatalogFetch::download(QUrl url, std::stop_token stop, qint64 byteLimit) const
 {
-    const http::Response response = co_await http::send(*session, http::Request::get(url), std::move(stop));
+    http::Request request = http::Request::get(url);
+    request.maximumBodySize = byteLimit;
+    const http::Response response = co_await http::send(*session, std::move(request), std::move(stop));
     if (response.status != 200)
         throw FetchError::http(url, response.status.value_or(0));
     co_return response.body;
@@ -137,8 +139,8 @@ QCoro::Task<CatalogFetch::Fetched> CatalogFetch::fetch(Timestamp now, std::stop_
     std::stop_source children;
     const std::stop_callback forward(stop, [&children] { children.request_stop(); });
 
-    auto casks = download(endpoint(casksPath), children.get_token());
-    auto formulae = download(endpoint(formulaePath), children.get_token());
+    auto casks = download(endpoint(casksPath), children.get_token(), packageListByteLimit);
+    auto formulae = download(endpoint(formulaePath), children.get_token(), packageListByteLimit);
     auto caskCounts = downloadOptional(this, endpoint(caskAnalyticsPath), children.get_token());
     auto formulaCounts = downloadOptional(this, endpoint(formulaAnalyticsPath), children.get_token());
 

@@ -53,6 +53,7 @@ QCoro::Task<std::optional<QStringList>> TapFetch::folder(QString folder, QString
     http::Request request = http::Request::get(url);
     request.header("Accept", "application/vnd.github+json");
     request.timeout = 60s;
+    request.maximumBodySize = listingByteLimit;
     const http::Response response = co_await http::send(*session, std::move(request), std::move(stop));
     const int status = response.status.value_or(0);
     switch (status) {

@@ -178,6 +178,36 @@ TEST(CatalogFetch, AnUnwritableCacheStillGivesTheCatalogue)
     }
 }
 
+TEST(CatalogFetch, AnOversizedListFailsAndOversizedAnalyticsAreLeftOut)
+{
+    struct Case {
+        QString path;
+        qint64 size;
+        bool fails;
+    };
+    const QList<Case> cases = {
+        {caskPath, CatalogFetch::packageListByteLimit + 1, true},
+        {formulaPath, CatalogFetch::packageListByteLimit + 1, true},
+        {caskCountsPath, CatalogFetch::analyticsByteLimit + 1, false},
+        {formulaCountsPath, CatalogFetch::analyticsByteLimit + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Service service;
+        service.home.writeFile(QStringLiteral(".cache/tolva/catalog-v5.json"), "old cache");
+        service.server.get(c.path, {200, {}, "application/json", {}, 0, c.size});
+        const auto outcome = service.run();
+        if (c.fails) {
+            ASSERT_TRUE(outcome.errorAs<UrlError>()) << userMessage(outcome.error).toStdString();
+            EXPECT_EQ(outcome.errorAs<UrlError>()->code, UrlError::Code::dataLengthExceedsMaximum);
+            EXPECT_EQ(readFile(service.cachePath()), QByteArray("old cache"));
+        } else {
+            ASSERT_FALSE(outcome.error) << userMessage(outcome.error).toStdString();
+            EXPECT_EQ(outcome.value->catalog.entries().size(), 13);
+        }
+    }
+}
+
 TEST(CatalogFetch, StoppingTheFetchCancelsItsDownloads)
 {
     Service service;
