@@ -387,6 +387,19 @@ TEST(HomebrewPerform, RefusesActionsThatAreNoHomebrewCommand)
     EXPECT_TRUE(prefix.system.calls(QStringLiteral("sudo")).isEmpty());
 }
 
+TEST(HomebrewPerform, TapsOnlyANameThatIsExactlyOwnerAndRepository)
+{
+    TestHome home;
+    Prefix prefix(home);
+    prefix.write();
+    for (const char* name : {"--repair", "-v", "Acme/Tools", "acme/homebrew-tools", "acme/tools/extra", " acme/tools",
+                             "homebrew/core", "acme", ""}) {
+        const auto outcome = awaitOutcome(prefix.homebrew().perform(InstallStep::Action::tap(QString::fromUtf8(name)), {}));
+        EXPECT_EQ(outcome.errorAs<RefError>(), RefError(QString::fromUtf8(name))) << name;
+    }
+    EXPECT_TRUE(prefix.tools.calls(QStringLiteral("brew")).isEmpty());
+}
+
 TEST(HomebrewPerform, StatusAndOutputOfTheLastCommand)
 {
     TestHome home;
