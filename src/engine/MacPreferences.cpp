@@ -66,18 +66,6 @@ MacPreferenceValue toValue(const platform::PreferenceValue& stored, const QStrin
         tr("%1 contains a complex value. Only Boolean, integer, decimal and text values are supported.").arg(key));
 }
 
-platform::PreferenceValue toStored(const MacPreferenceValue& value)
-{
-    using Stored = platform::PreferenceValue;
-    if (const auto boolean = value.booleanValue())
-        return {*boolean};
-    if (const auto integer = value.integerValue())
-        return {Stored::Integer{QString::number(*integer)}};
-    if (const auto decimal = value.decimalValue())
-        return {*decimal};
-    return {*value.stringValue()};
-}
-
 QList<MacPreference> preferencesOf(const Plan& plan)
 {
     QList<MacPreference> preferences;
@@ -128,6 +116,18 @@ Plan Plan::decode(const QJsonValue& value)
     };
 }
 
+platform::PreferenceValue storedValue(const MacPreferenceValue& value)
+{
+    using Stored = platform::PreferenceValue;
+    if (const auto boolean = value.booleanValue())
+        return {*boolean};
+    if (const auto integer = value.integerValue())
+        return {Stored::Integer{QString::number(*integer)}};
+    if (const auto decimal = value.decimalValue())
+        return {*decimal};
+    return {*value.stringValue()};
+}
+
 std::unique_ptr<platform::PreferencesStore> systemStore()
 {
     const Settings& settings = Settings::current();
@@ -150,7 +150,7 @@ void write(platform::PreferencesStore& store, const std::optional<MacPreferenceV
 {
     if (store.isForced(domain, key))
         throw managed(key);
-    const std::optional<platform::PreferenceValue> stored = value ? std::optional(toStored(*value)) : std::nullopt;
+    const std::optional<platform::PreferenceValue> stored = value ? std::optional(storedValue(*value)) : std::nullopt;
     store.setValue(domain, key, stored);
     if (store.synchronize(domain) && read(store, domain, key) == value)
         return;

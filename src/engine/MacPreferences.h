@@ -61,6 +61,9 @@ struct Applied {
     bool operator==(const Applied&) const = default;
 };
 
+// The value as the store keeps it.
+platform::PreferenceValue storedValue(const MacPreferenceValue& value);
+
 // The store of this system, at the folders the settings name.
 std::unique_ptr<platform::PreferencesStore> systemStore();
 

@@ -19,16 +19,9 @@ inline MacPreference preference(const QString& domain, const QString& key, std::
     return {domain, key, std::move(value)};
 }
 
-// A value as the preferences system keeps it.
 inline Stored stored(const Value& value)
 {
-    if (const auto boolean = value.booleanValue())
-        return {*boolean};
-    if (const auto integer = value.integerValue())
-        return {Stored::Integer{QString::number(*integer)}};
-    if (const auto decimal = value.decimalValue())
-        return {*decimal};
-    return {*value.stringValue()};
+    return MacPreferences::storedValue(value);
 }
 
 // The sentence of what `run` throws, or "no error".
