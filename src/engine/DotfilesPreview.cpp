@@ -25,6 +25,15 @@ QString stagingName()
     return QStringLiteral(".tolva-stage-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+// A sentence that goes on after it: the error texts end with a full stop.
+QString clause(const std::exception& error)
+{
+    QString text = userMessage(error);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 // Puts the staged item at the destination; for a replaced entry the original
 // goes back when that fails. Neither move replaces anything that appeared at
 // the destination in the meantime.
@@ -40,12 +49,12 @@ void place(const DotfilesPreview& preview, const DotfilesPreview::Change& change
             try {
                 DotfileFiles::moveExclusively(*backupItem, change.destination);
             } catch (const std::exception& movingBack) {
-                throw DotfilesError::restore(tr("Couldn't restore ") + destination + tr(": ") + userMessage(placing)
+                throw DotfilesError::restore(tr("Couldn't restore ") + destination + tr(": ") + clause(placing)
                                              + tr(". Its original is at ") + *backupItem
                                              + tr(". Moving it back also failed: ") + userMessage(movingBack));
             }
         }
-        throw DotfilesError::restore(tr("Couldn't restore ") + destination + tr(": ") + userMessage(placing)
+        throw DotfilesError::restore(tr("Couldn't restore ") + destination + tr(": ") + clause(placing)
                                      + tr(". Earlier completed files remain restored. Backups are at ")
                                      + preview.backupDirectory + tr("."));
     }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFuture>
 #include <QHash>
+#include <QLocale>
 #include <QPromise>
 #include <QSet>
 #include <QUuid>
@@ -157,7 +158,12 @@ QString readRevision(const QByteArray& output)
 QStringList sortedPaths(const QSet<QString>& paths)
 {
     QStringList sorted(paths.cbegin(), paths.cend());
-    QCollator collator;
+    // The C locale compares code points and knows no numbers; English is
+    // the closest order that does.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     // Ties in plain order, so that the list never depends on the set's.
