@@ -134,6 +134,18 @@ QByteArray readLinkAt(int folder, const QByteArray& name, const QString& path)
     }
 }
 
+// Reads the next piece of an open file: its size, 0 at the end.
+ssize_t readPiece(int fd, QByteArray& piece, const QString& path)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd, piece.data(), piece.size());
+        if (count >= 0)
+            return count;
+        if (errno != EINTR)
+            throw FileSystemError::fromErrno(Operation::read, path);
+    }
+}
+
 // Opens an entry of `folder` without following a link at its end. The kind
 // read earlier may be stale: what was opened is checked with fstat.
 Descriptor openEntry(int folder, const QByteArray& name, const QString& path, bool directory, struct stat& opened)
@@ -215,17 +227,8 @@ private:
         field(QByteArray::number(opened.st_mode & 07777));
         field(QByteArray::number(qint64(opened.st_size)));
         QByteArray piece(pieceSize, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t count = ::read(fd.get(), piece.data(), piece.size());
-            if (count < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw FileSystemError::fromErrno(Operation::read, path);
-            }
-            if (count == 0)
-                break;
+        while (const ssize_t count = readPiece(fd.get(), piece, path))
             m_hash.addData(QByteArrayView(piece.constData(), count));
-        }
     }
 
     void directory(int folder, const QByteArray& name, const QString& path)
@@ -257,15 +260,7 @@ void copyFile(int sourceFolder, const QByteArray& sourceName, const QString& sou
         throw FileSystemError::fromErrno(Operation::write, targetPath);
 
     QByteArray piece(pieceSize, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t count = ::read(input.get(), piece.data(), piece.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileSystemError::fromErrno(Operation::read, sourcePath);
-        }
-        if (count == 0)
-            break;
+    while (const ssize_t count = readPiece(input.get(), piece, sourcePath)) {
         for (ssize_t written = 0; written < count;) {
             const ssize_t step = ::write(output.get(), piece.constData() + written, count - written);
             if (step < 0) {

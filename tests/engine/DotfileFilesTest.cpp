@@ -39,18 +39,6 @@ void makePipe(const QString& path)
         ADD_FAILURE() << "cannot make a pipe at " << path.toStdString();
 }
 
-// The message of the DotfilesError that `run` throws, or "no error".
-template <typename Run>
-QString dotfilesMessage(Run&& run)
-{
-    try {
-        run();
-    } catch (const DotfilesError& error) {
-        return userMessage(error);
-    }
-    return QStringLiteral("no error");
-}
-
 // A small tree: a folder with a file, an executable, a hidden file and a
 // read-only folder with a read-only file.
 void writeTree(const QString& root)
@@ -223,7 +211,7 @@ TEST_F(DotfileFingerprint, RefusesLinksWhereTheyArentAllowedAndSpecialFilesEvery
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.item.toStdString());
-        EXPECT_EQ(dotfilesMessage([&] { DotfileFiles::fingerprint(path(row.item), row.links); }), row.message);
+        EXPECT_EQ(failureMessage([&] { DotfileFiles::fingerprint(path(row.item), row.links); }), row.message);
     }
     EXPECT_NE(fingerprintOf(path(QStringLiteral("tree")), Links::allowed), std::nullopt);
 }
@@ -260,7 +248,7 @@ TEST_F(DotfileFileSystem, ContainmentAcceptsOnlyRealFoldersOnTheWay)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.item.toStdString());
-        EXPECT_EQ(dotfilesMessage([&] { DotfileFiles::checkContainment(row.item, row.folder); }), row.message);
+        EXPECT_EQ(failureMessage([&] { DotfileFiles::checkContainment(row.item, row.folder); }), row.message);
     }
 }
 
@@ -307,10 +295,10 @@ TEST_F(DotfileFileSystem, ACopyRefusesLinksAndSpecialFilesAndAnExistingTarget)
     writeFile(path(QStringLiteral("file")), "x");
     writeFile(path(QStringLiteral("taken")), "already here");
 
-    EXPECT_EQ(dotfilesMessage([&] { DotfileFiles::copyItem(path("linked"), path("copy1")); }),
+    EXPECT_EQ(failureMessage([&] { DotfileFiles::copyItem(path("linked"), path("copy1")); }),
               "escape is a symbolic link inside the repository. Select its original file or folder instead.");
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("copy1/sub/escape/secret"))));
-    EXPECT_EQ(dotfilesMessage([&] { DotfileFiles::copyItem(path("piped"), path("copy2")); }),
+    EXPECT_EQ(failureMessage([&] { DotfileFiles::copyItem(path("piped"), path("copy2")); }),
               path("piped/fifo") + " isn't a regular file, folder or symbolic link.");
 
     try {

@@ -57,18 +57,6 @@ protected:
         return repository.preview(configuration(files), home.home(), backups);
     }
 
-    // The sentence of what `run` throws, or "no error".
-    template <typename Run>
-    static QString failure(Run&& run)
-    {
-        try {
-            run();
-        } catch (const std::exception& error) {
-            return userMessage(error);
-        }
-        return QStringLiteral("no error");
-    }
-
     TestHome home;
     QString dataFolder = home.dataFolder() + QStringLiteral("/tolva");
     QString backups = dataFolder + QStringLiteral("/dotfile-backups");
@@ -271,7 +259,7 @@ TEST_F(DotfilesPreviewRefusals, RefusesWhatCantBeRestoredSafely)
         // A good entry first: one refused entry refuses the whole preview.
         const QList<Dotfile> files{dotfile(QStringLiteral("zshrc"), QStringLiteral("good")),
                                    dotfile(row.source, row.destination)};
-        EXPECT_EQ(failure([&] { preview(files); }), row.message);
+        EXPECT_EQ(failureMessage([&] { preview(files); }), row.message);
     }
     EXPECT_FALSE(QFileInfo::exists(inHome(QStringLiteral("good"))));
     EXPECT_FALSE(QFileInfo::exists(backups));
@@ -283,18 +271,18 @@ TEST_F(DotfilesPreviewRefusals, RefusesAConfigurationOtherThanTheLoadedOne)
     const QList<Dotfile> files{dotfile(QStringLiteral("zshrc"), QStringLiteral(".zshrc"))};
     const QString reload = QStringLiteral("Load the repository again after changing its URL or branch.");
 
-    EXPECT_EQ(failure([&] {
+    EXPECT_EQ(failureMessage([&] {
                   repository.preview({QStringLiteral("https://example.com/other.git"), {}, files}, home.home(), backups);
               }),
               reload);
-    EXPECT_EQ(failure([&] { repository.preview({repositoryAddress, QStringLiteral("dev"), files}, home.home(), backups); }),
+    EXPECT_EQ(failureMessage([&] { repository.preview({repositoryAddress, QStringLiteral("dev"), files}, home.home(), backups); }),
               reload);
     // The address as the user typed it, with blanks around.
-    EXPECT_EQ(failure([&] {
+    EXPECT_EQ(failureMessage([&] {
                   repository.preview({u' ' + repositoryAddress + u'\n', {}, files}, home.home(), backups);
               }),
               QStringLiteral("no error"));
-    EXPECT_EQ(failure([&] { repository.preview({QStringLiteral("nonsense"), {}, files}, home.home(), backups); }),
+    EXPECT_EQ(failureMessage([&] { repository.preview({QStringLiteral("nonsense"), {}, files}, home.home(), backups); }),
               QStringLiteral("Enter an HTTPS or SSH Git URL, or choose a local repository."));
 }
 
@@ -363,7 +351,7 @@ TEST_F(DotfilesPreviewRestore, ThePreviewCantBeRestoredTwice)
     const DotfilesPreview preview = twoEntries();
     preview.restore();
 
-    EXPECT_EQ(failure([&] { preview.restore(); }), "~/.a" + changedSuffix);
+    EXPECT_EQ(failureMessage([&] { preview.restore(); }), "~/.a" + changedSuffix);
 }
 
 TEST_F(DotfilesPreviewRestore, AStopLeavesEarlierEntriesRestoredAndLaterOnesUntouched)
@@ -422,7 +410,7 @@ TEST_F(DotfilesPreviewRestore, WhatAppearsAtTheLastMomentIsNeitherReplacedNorLos
         const DotfilesPreview::Change& target = preview.changes[row.entry];
         std::optional<QString> appeared;
 
-        const QString message = failure([&] {
+        const QString message = failureMessage([&] {
             preview.restore({}, [&](const DotfilesPreview::Change& change) {
                 if (change.id() != target.id())
                     return;
@@ -458,7 +446,7 @@ TEST_F(DotfilesPreviewRestore, AFailedPlacementPutsTheReplacedItemBack)
     QString staging;
 
     // The staged item goes missing just before it is moved into place.
-    const QString message = failure([&] {
+    const QString message = failureMessage([&] {
         preview.restore({}, [&](const DotfilesPreview::Change& change) {
             if (change.file.destination.value() != QLatin1String(".b"))
                 return;

@@ -3,6 +3,7 @@
 #include "engine/DotfileFiles.h"
 #include "model/Dotfile.h"
 #include "model/DotfilePath.h"
+#include "model/Error.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -132,6 +133,18 @@ inline QStringList stagingItems(const QString& folder)
             found.append(path);
     }
     return found;
+}
+
+// The sentence of what `run` throws, or "no error".
+template <typename Run>
+QString failureMessage(Run&& run)
+{
+    try {
+        run();
+    } catch (const std::exception& error) {
+        return userMessage(error);
+    }
+    return QStringLiteral("no error");
 }
 
 // The fingerprint of an item, failing the test when it can't be taken.
