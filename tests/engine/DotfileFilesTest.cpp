@@ -197,7 +197,7 @@ TEST_F(DotfileFingerprint, RefusesLinksWhereTheyArentAllowedAndSpecialFilesEvery
 
     const QString linkMessage
         = QStringLiteral(" is a symbolic link inside the repository. Select its original file or folder instead.");
-    const QString specialMessage = QStringLiteral(" isn't a regular file, folder or symbolic link.");
+    const QString notRegularMessage = QStringLiteral(" isn't a regular file, folder or symbolic link.");
     const struct {
         QString item;
         Links links;
@@ -205,9 +205,9 @@ TEST_F(DotfileFingerprint, RefusesLinksWhereTheyArentAllowedAndSpecialFilesEvery
     } cases[] = {
         {"link", Links::refused, "link" + linkMessage},
         {"tree", Links::refused, "inner" + linkMessage},
-        {"pipe", Links::allowed, path("pipe") + specialMessage},
-        {"piped", Links::allowed, path("piped/sub/fifo") + specialMessage},
-        {"piped", Links::refused, path("piped/sub/fifo") + specialMessage},
+        {"pipe", Links::allowed, path("pipe") + notRegularMessage},
+        {"piped", Links::allowed, path("piped/sub/fifo") + notRegularMessage},
+        {"piped", Links::refused, path("piped/sub/fifo") + notRegularMessage},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.item.toStdString());
