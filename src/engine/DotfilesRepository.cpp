@@ -158,14 +158,7 @@ QString readRevision(const QByteArray& output)
 QStringList sortedPaths(const QSet<QString>& paths)
 {
     QStringList sorted(paths.cbegin(), paths.cend());
-    // The C locale compares code points and knows no numbers; English is
-    // the closest order that does.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = text::standardCollator();
     // Ties in plain order, so that the list never depends on the set's.
     std::sort(sorted.begin(), sorted.end(), [&collator](const QString& a, const QString& b) {
         const int order = collator.compare(a, b);
