@@ -1,0 +1,101 @@
+#include "system/DataFile.h"
+
+#include "system/FileReadError.h"
+#include "system/FileWriteError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolva::dataFile {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+[[noreturn]] void failRead(const QString& file, int errorNumber)
+{
+    throw FileReadError(FileReadError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+} // namespace
+
+QString placeholderPath(const QString& file)
+{
+    const QFileInfo info(file);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".icloud");
+}
+
+std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& downloads)
+{
+    if (QFileInfo::exists(placeholderPath(file))) {
+        downloads.startDownloading(file);
+        throw FileReadError::stillDownloading(file);
+    }
+
+    const QByteArray path = QFile::encodeName(file);
+    // Non-blocking, so that a pipe in the file's place can't hold the caller;
+    // it is refused below as not a regular file.
+    const Descriptor descriptor{::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (descriptor.fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        failRead(file, errno);
+    }
+    struct stat status {};
+    if (::fstat(descriptor.fd, &status) != 0)
+        failRead(file, errno);
+    if (!S_ISREG(status.st_mode))
+        throw FileReadError(FileReadError::Case::unknown, file, QStringLiteral("not a regular file"));
+
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor.fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            failRead(file, errno);
+        }
+        bytes.append(buffer, count);
+    }
+    return bytes;
+}
+
+void write(const QString& file, const QByteArray& bytes)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileWriteError(FileWriteError::Case::noPermission, folder);
+
+    QSaveFile save(file);
+    if (!save.open(QIODevice::WriteOnly))
+        throw FileWriteError(FileWriteError::caseFor(save.error()), file, save.errorString());
+    if (save.write(bytes) != bytes.size()) {
+        const auto kind = FileWriteError::caseFor(save.error());
+        const QString detail = save.errorString();
+        save.cancelWriting();
+        throw FileWriteError(kind, file, detail);
+    }
+    if (!save.commit())
+        throw FileWriteError(FileWriteError::caseFor(save.error()), file, save.errorString());
+}
+
+} // namespace tolva::dataFile

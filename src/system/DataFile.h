@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/CloudDownloads.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Reading and writing one whole document on disk: the bytes under
+// `JSONFile`, and under any other document read or written whole.
+namespace tolva::dataFile {
+
+// The name under which iCloud Drive keeps a file whose contents are not on
+// this computer yet: ".<name>.icloud" beside it.
+QString placeholderPath(const QString& file);
+
+// The whole file, or none when nothing exists at its path. While an iCloud
+// Drive placeholder stands beside it, asks `downloads` for the file and
+// throws `FileReadError::stillDownloading`. Any other failure (a folder in
+// the file's place, a link loop, no permission, something other than a
+// regular file) throws a `FileReadError`: only a missing file reads as
+// none, so no unreadable file is ever taken for an empty one.
+std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& downloads);
+
+// Replaces the file with `bytes` atomically, after creating its folder and
+// every missing parent. Throws `FileWriteError`; the old file is then unchanged.
+void write(const QString& file, const QByteArray& bytes);
+
+} // namespace tolva::dataFile
