@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QHashFunctions>
+#include <QtNumeric>
 
 namespace tolva {
 namespace {
@@ -234,17 +235,16 @@ QList<std::optional<AppDetails::Fact>> AppDetails::popularityFacts(const QJsonOb
         const QJsonValue value = counts.value(period);
         OptionalFact periodFact;
         if (value.isObject()) {
+            // A count that is no integer, or a total beyond 64 bits, leaves
+            // the period out.
             qint64 sum = 0;
-            bool allIntegers = true;
+            bool counted = true;
             const QJsonObject byName = value.toObject();
-            for (auto it = byName.begin(); it != byName.end() && allIntegers; ++it) {
+            for (auto it = byName.begin(); it != byName.end() && counted; ++it) {
                 const auto count = integer(it.value());
-                if (count)
-                    sum += *count;
-                else
-                    allIntegers = false;
+                counted = count && !qAddOverflow(sum, *count, &sum);
             }
-            if (allIntegers)
+            if (counted)
                 periodFact = Fact{label, tr("%1 installs").arg(LocaleFormat::counted(sum))};
         }
         facts.append(periodFact);

@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "system/FetchError.h"
 #include "system/Http.h"
+#include "system/WorkerThread.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -45,7 +46,7 @@ struct Built {
 QCoro::Task<std::optional<QByteArray>> downloadOptional(const CatalogFetch* fetch, QUrl url, std::stop_token stop)
 {
     try {
-        co_return co_await fetch->download(std::move(url), std::move(stop));
+        co_return co_await fetch->download(std::move(url), std::move(stop), CatalogFetch::analyticsByteLimit);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -62,7 +63,9 @@ QCoro::Task<void> settle(QCoro::Task<T>& task)
 }
 
 // Reads the cached entries in a few slices at once: the cache is read at
-// every start, and the entries are independent of each other.
+// every start, and the entries are independent of each other. The reading
+// itself runs on the shared pool, so the slices go to the side pool; one
+// slice is read right here.
 QList<CatalogEntry> decodeEntries(const QJsonValue& value)
 {
     const QJsonArray array = json::toArray(value);
@@ -70,9 +73,7 @@ QList<CatalogEntry> decodeEntries(const QJsonValue& value)
     const qsizetype slices = count < 2000 ? 1 : std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
     std::vector<QList<CatalogEntry>> decoded(slices);
     std::vector<std::exception_ptr> errors(slices);
-    std::vector<qsizetype> order(slices);
-    std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, [&](qsizetype slice) {
+    const auto decodeSlice = [&](qsizetype slice) {
         const qsizetype begin = count * slice / slices;
         const qsizetype end = count * (slice + 1) / slices;
         try {
@@ -83,7 +84,14 @@ QList<CatalogEntry> decodeEntries(const QJsonValue& value)
         } catch (...) {
             errors[slice] = std::current_exception();
         }
-    });
+    };
+    if (slices == 1) {
+        decodeSlice(0);
+    } else {
+        std::vector<qsizetype> order(slices);
+        std::iota(order.begin(), order.end(), 0);
+        QtConcurrent::blockingMap(&worker::sidePool(), order, decodeSlice);
+    }
     for (const std::exception_ptr& error : errors) {
         if (error)
             std::rethrow_exception(error);
@@ -115,9 +123,11 @@ QUrl CatalogFetch::endpoint(const QString& path)
     return http::endpoint(Settings::current().homebrewFormulae, path);
 }
 
-QCoro::Task<QByteArray> CatalogFetch::download(QUrl url, std::stop_token stop) const
+QCoro::Task<QByteArray> CatalogFetch::download(QUrl url, std::stop_token stop, qint64 byteLimit) const
 {
-    const http::Response response = co_await http::send(*session, http::Request::get(url), std::move(stop));
+    http::Request request = http::Request::get(url);
+    request.maximumBodySize = byteLimit;
+    const http::Response response = co_await http::send(*session, std::move(request), std::move(stop));
     if (response.status != 200)
         throw FetchError::http(url, response.status.value_or(0));
     co_return response.body;
@@ -129,8 +139,8 @@ QCoro::Task<CatalogFetch::Fetched> CatalogFetch::fetch(Timestamp now, std::stop_
     std::stop_source children;
     const std::stop_callback forward(stop, [&children] { children.request_stop(); });
 
-    auto casks = download(endpoint(casksPath), children.get_token());
-    auto formulae = download(endpoint(formulaePath), children.get_token());
+    auto casks = download(endpoint(casksPath), children.get_token(), packageListByteLimit);
+    auto formulae = download(endpoint(formulaePath), children.get_token(), packageListByteLimit);
     auto caskCounts = downloadOptional(this, endpoint(caskAnalyticsPath), children.get_token());
     auto formulaCounts = downloadOptional(this, endpoint(formulaAnalyticsPath), children.get_token());
 

@@ -24,6 +24,12 @@ class CatalogFetch {
 public:
     static constexpr double defaultMaxAge = 86400;
 
+    // The largest answers read, each a few times its usual size: the package
+    // lists are some 30 MB, the analytics and App Store answers far less.
+    static constexpr qint64 packageListByteLimit = qint64(128) << 20;
+    static constexpr qint64 analyticsByteLimit = qint64(32) << 20;
+    static constexpr qint64 appStoreByteLimit = qint64(8) << 20;
+
     struct Cached {
         Catalog catalog;
         Timestamp fetchedAt;
@@ -54,8 +60,10 @@ public:
     QCoro::Task<Fetched> fetch(Timestamp now, std::stop_token stop = {}) const;
 
     // One GET through the session; the body when the status is 200. Throws
-    // FetchError::http for any other answer and UrlError without one.
-    QCoro::Task<QByteArray> download(QUrl url, std::stop_token stop = {}) const;
+    // FetchError::http for any other answer and UrlError without one, or
+    // when the body is larger than `byteLimit` (dataLengthExceedsMaximum).
+    QCoro::Task<QByteArray> download(QUrl url, std::stop_token stop = {},
+                                     qint64 byteLimit = appStoreByteLimit) const;
 
     // Writes {"fetchedAt", "entries"} compact and atomically, creating the
     // folder first. Throws FileWriteError.

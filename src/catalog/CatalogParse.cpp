@@ -4,6 +4,7 @@
 #include "model/Json.h"
 #include "model/Ref.h"
 #include "model/Text.h"
+#include "system/WorkerThread.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -260,7 +261,9 @@ QList<CatalogEntry> Catalog::parse(const QByteArray& caskList, const QByteArray&
         QList<RawCask> casks;
         std::exception_ptr error;
     };
-    QFuture<CaskReading> caskReading = QtConcurrent::run([&caskList] {
+    // On the side pool: the parse itself may run on a thread of the shared
+    // pool, which must not wait on its own pool.
+    QFuture<CaskReading> caskReading = QtConcurrent::run(&worker::sidePool(), [&caskList] {
         CaskReading reading;
         try {
             reading.casks = decodeAll<RawCask>(parseList(caskList));

@@ -377,6 +377,7 @@ QCoro::Task<QByteArray> PackageDirectory::get(Session session, QUrl url)
     http::Request request = http::Request::get(url);
     request.header("User-Agent", session.userAgent);
     request.timeout = getTimeout;
+    request.maximumBodySize = answerByteLimit;
     const http::Response response = co_await http::send(*session.manager, std::move(request));
     if (!response.hasStatus(200))
         throw UrlError(UrlError::Code::fileDoesNotExist, url);
@@ -389,6 +390,7 @@ QCoro::Task<QByteArray> PackageDirectory::postJSON(Session session, QUrl url, QB
     request.header("Accept", "application/json;api-version=3.0-preview.1");
     request.header("User-Agent", session.userAgent);
     request.timeout = postTimeout;
+    request.maximumBodySize = answerByteLimit;
     const http::Response response = co_await http::send(*session.manager, std::move(request));
     if (!response.hasStatus(200))
         throw UrlError(UrlError::Code::badServerResponse, url);

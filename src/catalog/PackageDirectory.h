@@ -75,11 +75,17 @@ public:
     static QCoro::Task<Lookup> loadPackage(Session session, PackageManager manager, QString name,
                                            std::optional<QUrl> npmRegistry = std::nullopt);
 
+    // The largest answer read: registry documents are a few MB at most (a
+    // PyPI project with many releases is the largest).
+    static constexpr qint64 answerByteLimit = qint64(16) << 20;
+
     // A GET with a 15-second time-out; the body of a 200 answer. Any other
-    // status throws UrlError::Code::fileDoesNotExist.
+    // status throws UrlError::Code::fileDoesNotExist, and a body over
+    // answerByteLimit UrlError::Code::dataLengthExceedsMaximum.
     static QCoro::Task<QByteArray> get(Session session, QUrl url);
     // A JSON POST with a 60-second time-out; the body of a 200 answer. Any
-    // other status throws UrlError::Code::badServerResponse.
+    // other status throws UrlError::Code::badServerResponse, and a body over
+    // answerByteLimit UrlError::Code::dataLengthExceedsMaximum.
     static QCoro::Task<QByteArray> postJSON(Session session, QUrl url, QByteArray body);
 
     // A search text as one query value: everything but letters, digits and

@@ -76,13 +76,23 @@ bool overlaps(const QString& first, const QString& second)
     return first == second || second.startsWith(first + u'/') || first.startsWith(second + u'/');
 }
 
+// A Mac's file system ignores letter case and canonical equivalence: two
+// spellings of "Café" name one file.
+QString samePathKey(const QString& path)
+{
+    return text::canonical(path).toLower();
+}
+
 void checkDestinations(const QList<Dotfile>& files)
 {
+    QStringList keys;
+    for (const Dotfile& file : files)
+        keys.append(samePathKey(file.destination.value()));
     for (qsizetype later = 0; later < files.size(); ++later) {
         const QString& laterPath = files[later].destination.value();
         for (qsizetype earlier = 0; earlier < later; ++earlier) {
             const QString& earlierPath = files[earlier].destination.value();
-            if (overlaps(laterPath.toLower(), earlierPath.toLower()))
+            if (overlaps(keys[later], keys[earlier]))
                 throw DotfilesError::invalid(tr("Destinations overlap: ~/") + laterPath + tr(" and ~/") + earlierPath
                                              + tr(". Choose separate files or folders."));
         }

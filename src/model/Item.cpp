@@ -1,6 +1,7 @@
 #include "model/Item.h"
 
 #include "model/Json.h"
+#include "model/Text.h"
 
 #include <QJsonObject>
 
@@ -26,6 +27,11 @@ Item::Mas decodeAppStoreApp(const QJsonValue& value)
 }
 
 } // namespace
+
+bool Item::Mas::operator==(const Mas& other) const
+{
+    return id == other.id && (name == other.name || text::canonical(name) == text::canonical(other.name));
+}
 
 const Ref* Item::ref() const
 {
@@ -74,7 +80,7 @@ size_t qHash(const Item& item, size_t seed) noexcept
         [&](const auto& payload) -> size_t {
             using Case = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<Case, Item::Mas>)
-                return qHashMulti(seed, item.value.index(), payload.id, payload.name);
+                return qHashMulti(seed, item.value.index(), payload.id, text::canonical(payload.name));
             else
                 return qHashMulti(seed, item.value.index(), payload.ref);
         },

@@ -21,11 +21,12 @@ public:
         Ref ref;
         bool operator==(const Cask&) const = default;
     };
-    // The same identifier under another name is another item.
+    // The same identifier under another name is another item. Names compare
+    // by canonical equivalence: "Café" composed or decomposed is one app.
     struct Mas {
         qint64 id = 0;
         QString name;
-        bool operator==(const Mas&) const = default;
+        bool operator==(const Mas& other) const;
     };
 
     enum class Kind { formula, cask, mas };

@@ -97,8 +97,10 @@ QString MacPreference::displayText(const std::optional<MacPreferenceValue>& valu
         return *boolean ? tr("On") : tr("Off");
     if (const auto integer = value->integerValue())
         return QString::number(*integer);
+    // Plain digits in the locale's form, as few as give the number exactly:
+    // the default format would switch to an exponent and round to six digits.
     if (const auto decimal = value->decimalValue())
-        return QLocale().toString(*decimal);
+        return QLocale().toString(*decimal, 'f', QLocale::FloatingPointShortest);
     const QString string = *value->stringValue();
     return string.isEmpty() ? tr("Empty") : string;
 }

@@ -80,6 +80,13 @@ QString Ref::parseTap(const QString& text)
     return tap;
 }
 
+QString Ref::checkedTap(const QString& text)
+{
+    if (parseTap(text) != text)
+        throw RefError(text);
+    return text;
+}
+
 QString Ref::text() const
 {
     return tap ? *tap + u'/' + name : name;

@@ -38,6 +38,10 @@ struct Ref {
     static Ref parse(const QString& text);
     // The "owner/repo" name of an additional tap.
     static QString parseTap(const QString& text);
+    // `text` itself when it already is such a name, exactly as parseTap
+    // gives it; RefError otherwise. For names that reach a command line or
+    // a request path.
+    static QString checkedTap(const QString& text);
 
     // The tap, "/" and the name, or the name alone.
     QString text() const;

@@ -124,6 +124,11 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+QString canonical(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
 QString leftGraphemes(const QString& text, int count)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

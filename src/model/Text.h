@@ -31,6 +31,10 @@ bool containsControlOrFormat(const QString& text);
 // Splits at every line-break character, dropping empty pieces.
 QStringList splitLines(const QString& text);
 
+// The composed form (NFC): texts that are canonically equivalent, such as
+// "café" with a composed or a decomposed "é", give the same one.
+QString canonical(const QString& text);
+
 // The first `count` user-perceived characters (extended grapheme clusters).
 QString leftGraphemes(const QString& text, int count);
 

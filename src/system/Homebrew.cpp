@@ -1,5 +1,6 @@
 #include "system/Homebrew.h"
 
+#include "model/Ref.h"
 #include "model/Settings.h"
 #include "platform/AppBundle.h"
 #include "platform/UserAccount.h"
@@ -134,8 +135,9 @@ QList<Homebrew::Command> Homebrew::commands(const InstallStep::Action& action)
         return QList<Command>{Command{true, {verb, QString::number(app.id)}}};
     };
 
+    // A name that is not exactly a tap could be an option ("--repair").
     if (const auto* tap = std::get_if<InstallStep::Action::Tap>(&action.value))
-        return brew({QStringLiteral("tap"), tap->name});
+        return brew({QStringLiteral("tap"), Ref::checkedTap(tap->name)});
     if (const auto* service = std::get_if<InstallStep::Action::Service>(&action.value)) {
         const QString formula = service->formula.text();
         switch (service->state) {

@@ -51,7 +51,8 @@ public:
     };
     // The command lines that carry out an action, in order. Throws
     // std::invalid_argument for an action that is no Homebrew command
-    // (extensions, packages, dotfiles, preferences, holding a cask or app).
+    // (extensions, packages, dotfiles, preferences, holding a cask or app),
+    // and RefError for a tap name that is not exactly "owner/repo".
     static QList<Command> commands(const InstallStep::Action& action);
 
     // Carries out one plan step: its commands one after another, each with

@@ -80,7 +80,10 @@ std::optional<QString> packageFileName(const QUrl& url)
 QCoro::Task<QUrl> latestPackageURL(QNetworkAccessManager* session, std::stop_token stop)
 {
     const QUrl url = releaseURL();
-    const http::Response response = co_await http::send(*session, http::Request::get(url), std::move(stop));
+    http::Request request = http::Request::get(url);
+    request.timeout = requestTimeout;
+    request.maximumBodySize = releaseByteLimit;
+    const http::Response response = co_await http::send(*session, std::move(request), std::move(stop));
     if (response.status != 200)
         throw FetchError::http(url, response.status.value_or(0));
 
@@ -111,6 +114,7 @@ QCoro::Task<QString> download(QNetworkAccessManager* session, std::stop_token st
         throw FileWriteError(FileWriteError::caseFor(file.error()), destination, file.errorString());
     http::Request request = http::Request::get(url);
     request.bodySink = &file;
+    request.timeout = requestTimeout;
     const http::Response response = co_await http::send(*session, std::move(request), std::move(stop));
     if (response.status != 200) {
         file.cancelWriting();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 
@@ -12,11 +13,17 @@
 // REST service and downloads it, for the system installer to open.
 namespace tolva::HomebrewInstaller {
 
+// A request that makes no progress for this long fails with timedOut.
+inline constexpr std::chrono::seconds requestTimeout{60};
+// The largest release record read; it is a few kilobytes.
+inline constexpr qint64 releaseByteLimit = qint64(4) << 20;
+
 // The latest-release address of Homebrew/brew on the GitHub REST service.
 QUrl releaseURL();
 
 // The download address of the release's first ".pkg" asset. Throws
-// FetchError::http for a status other than 200, JsonError for a release
+// FetchError::http for a status other than 200, UrlError (a release
+// answer over releaseByteLimit among them), JsonError for a release
 // record of another shape, and FetchError::noInstallerPackage when that
 // asset is missing or is not served over https by the GitHub web host.
 QCoro::Task<QUrl> latestPackageURL(QNetworkAccessManager* session, std::stop_token stop = {});
@@ -24,7 +31,7 @@ QCoro::Task<QUrl> latestPackageURL(QNetworkAccessManager* session, std::stop_tok
 // Downloads the package into downloadFolder() and returns the file's path;
 // an earlier download of the same name is replaced. Throws as
 // latestPackageURL, FetchError::http for the download, UrlError and
-// FileWriteError.
+// FileWriteError. The package itself has no size limit: it goes to disk.
 QCoro::Task<QString> download(QNetworkAccessManager* session, std::stop_token stop = {});
 
 // The folder the package goes to: inside the user's caches folder, readable

@@ -87,6 +87,28 @@ void take(QNetworkReply& reply, const Request& asked, Progress& progress)
     progress.body += chunk;
 }
 
+// An answer that declares a body over the limit fails before any of it
+// arrives. A HEAD answer's length describes a body that never comes, a
+// compressed body's says little of its decoded size, and a redirect's body
+// is not the answer's.
+void refuseDeclaredOversize(QNetworkReply& reply, const Request& asked, Progress& progress)
+{
+    if (!asked.maximumBodySize || asked.method == "HEAD" || progress.tooLarge || !reply.isRunning())
+        return;
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400)
+        return;
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return;
+    bool known = false;
+    const qint64 declared = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && declared > *asked.maximumBodySize) {
+        progress.tooLarge = true;
+        reply.abort();
+    }
+}
+
 } // namespace
 
 Request Request::get(QUrl url)
@@ -144,6 +166,8 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
     const auto progress = std::make_shared<Progress>();
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(manager, request, asked));
     QNetworkReply* const raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw,
+                     [raw, asked, progress] { refuseDeclaredOversize(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, asked, progress] { take(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::sslErrors, raw, [progress] { progress->certificateRejected = true; });
 

@@ -13,15 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The name goes into a request path: only a well-formed tap name may.
-QString checkedTap(const QString& tap)
-{
-    const QString parsed = Ref::parseTap(tap);
-    if (parsed != tap)
-        throw RefError(tap);
-    return parsed;
-}
-
 template <typename T>
 QCoro::Task<void> settle(QCoro::Task<T>& task)
 {
@@ -49,10 +40,11 @@ QUrl TapFetch::contentsURL(const QString& folder, const QString& tap)
 
 QCoro::Task<std::optional<QStringList>> TapFetch::folder(QString folder, QString tap, std::stop_token stop) const
 {
-    const QUrl url = contentsURL(folder, checkedTap(tap));
+    const QUrl url = contentsURL(folder, Ref::checkedTap(tap));
     http::Request request = http::Request::get(url);
     request.header("Accept", "application/vnd.github+json");
     request.timeout = 60s;
+    request.maximumBodySize = listingByteLimit;
     const http::Response response = co_await http::send(*session, std::move(request), std::move(stop));
     const int status = response.status.value_or(0);
     switch (status) {
@@ -70,7 +62,7 @@ QCoro::Task<std::optional<QStringList>> TapFetch::folder(QString folder, QString
 
 QCoro::Task<TapListing> TapFetch::listing(QString tap, std::stop_token stop) const
 {
-    const QString name = checkedTap(tap);
+    const QString name = Ref::checkedTap(tap);
 
     std::stop_source children;
     const std::stop_callback forward(stop, [&children] { children.request_stop(); });

@@ -23,6 +23,10 @@ public:
 
     QNetworkAccessManager* session; // the caller's; outlives the requests
 
+    // The largest folder listing read; GitHub lists at most 1,000 entries
+    // of about a kilobyte each.
+    static constexpr qint64 listingByteLimit = qint64(8) << 20;
+
     // The listing of `tap` (owner/repo). Throws RefError for a name that is
     // not a tap, TapError, FetchError, JsonError or UrlError.
     QCoro::Task<TapListing> listing(QString tap, std::stop_token stop = {}) const;

@@ -218,8 +218,9 @@ QStringList versionParts(const QString& version)
 
 bool isNewer(const QString& candidate, const QString& installed)
 {
-    const QStringList newParts = versionParts(candidate);
-    const QStringList oldParts = versionParts(installed);
+    // One version written composed and decomposed is the same version.
+    const QStringList newParts = versionParts(text::canonical(candidate));
+    const QStringList oldParts = versionParts(text::canonical(installed));
     if (newParts.isEmpty() || oldParts.isEmpty() || candidate == QLatin1String("latest"))
         return false;
     const qsizetype count = std::max(newParts.size(), oldParts.size());

@@ -70,6 +70,11 @@ QCoro::Task<std::invoke_result_t<Work&>> onOwnThread(Work work)
     return detail::awaitOutcome<T>(std::move(future));
 }
 
+// A pool of its own for the pieces that pooled work splits off and waits
+// for. A thread of the shared pool that waited on the shared pool would wait
+// for ever when that pool has one thread (a one-CPU machine).
+QThreadPool& sidePool();
+
 // For short computations such as parsing: the shared thread pool.
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work&>> inPool(Work work)

@@ -171,6 +171,18 @@ TEST(AppDetailsCask, PeriodsWithANonIntegerCountAreLeftOut)
               (QList<Fact>{{QStringLiteral("Last 90 days"), QStringLiteral("1,234 installs")}}));
 }
 
+TEST(AppDetailsCask, PeriodsWhoseTotalOverflowsAreLeftOut)
+{
+    FixedLocale locale;
+    // The largest whole doubles below 2^63 and above -2^63.
+    const AppDetails details = AppDetails::cask(fromJson(R"({"analytics": {"install": {
+        "30d": {"a": 9223372036854774784, "b": 9223372036854774784},
+        "90d": {"a": -9223372036854775808, "b": -1},
+        "365d": {"a": 9223372036854774784}}}})"));
+    EXPECT_EQ(factsOf(details, QStringLiteral("Popularity")),
+              (QList<Fact>{{QStringLiteral("Last year"), QStringLiteral("9,223,372,036,854,774,784 installs")}}));
+}
+
 TEST(AppDetailsCask, ArtifactLinesTakeTheTargetOrTheFirstName)
 {
     const struct {

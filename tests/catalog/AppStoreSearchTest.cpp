@@ -3,6 +3,7 @@
 
 #include "model/Json.h"
 #include "system/FetchError.h"
+#include "system/UrlError.h"
 
 #include "AwaitOutcome.h"
 #include "TestHome.h"
@@ -157,4 +158,31 @@ TEST(CatalogTopApps, NoNumericIdsMeansNoLookup)
 
     server.get(chartPath, {500, "down"});
     EXPECT_EQ(awaitOutcome(fetch.topApps()).errorAs<FetchError>(), FetchError::http(server.url(chartPath), 500));
+}
+
+TEST(CatalogTopApps, OversizedAnswersFailWithTheSizeError)
+{
+    TestHome home;
+    TestHttpServer server;
+    TestHome::changeSettings([&](Settings& s) { s.appStore = server.baseUrl(); });
+    const QString chartPath = QStringLiteral("/us/rss/topfreemacapps/limit=50/json");
+    const TestHttpServer::Response oversized{200, {}, "application/json", {}, 0, CatalogFetch::appStoreByteLimit + 1};
+    QNetworkAccessManager manager;
+    const CatalogFetch fetch(&manager, CatalogFetch::defaultCacheFile());
+    const auto sizeError = [](const auto& outcome) {
+        const auto error = outcome.template errorAs<UrlError>();
+        return error && error->code == UrlError::Code::dataLengthExceedsMaximum;
+    };
+
+    server.get(chartPath, oversized);
+    EXPECT_TRUE(sizeError(awaitOutcome(fetch.topApps()))) << "chart";
+
+    server.getFile(chartPath, QStringLiteral("catalog/appstore-chart.json"));
+    server.get(QStringLiteral("/lookup"), oversized);
+    EXPECT_TRUE(sizeError(awaitOutcome(fetch.topApps()))) << "lookup";
+
+    // The App Store search downloads with the same limit.
+    server.get(QStringLiteral("/search"), oversized);
+    EXPECT_TRUE(sizeError(awaitOutcome(fetch.download(AppStoreSearch::searchURL(QStringLiteral("notes"))))))
+        << "search";
 }

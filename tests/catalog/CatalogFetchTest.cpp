@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,22 @@ struct Service {
 };
 
 const Timestamp written{750000000.25};
+
+// The shared pool limited to one thread, as on a one-CPU machine.
+class OneThreadPool {
+public:
+    OneThreadPool()
+        : m_saved(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~OneThreadPool() { QThreadPool::globalInstance()->setMaxThreadCount(m_saved); }
+    OneThreadPool(const OneThreadPool&) = delete;
+    OneThreadPool& operator=(const OneThreadPool&) = delete;
+
+private:
+    int m_saved;
+};
 
 qint64 installsOf(const Catalog& catalog, const Item& item)
 {
@@ -161,6 +178,36 @@ TEST(CatalogFetch, AnUnwritableCacheStillGivesTheCatalogue)
     }
 }
 
+TEST(CatalogFetch, AnOversizedListFailsAndOversizedAnalyticsAreLeftOut)
+{
+    struct Case {
+        QString path;
+        qint64 size;
+        bool fails;
+    };
+    const QList<Case> cases = {
+        {caskPath, CatalogFetch::packageListByteLimit + 1, true},
+        {formulaPath, CatalogFetch::packageListByteLimit + 1, true},
+        {caskCountsPath, CatalogFetch::analyticsByteLimit + 1, false},
+        {formulaCountsPath, CatalogFetch::analyticsByteLimit + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Service service;
+        service.home.writeFile(QStringLiteral(".cache/tolva/catalog-v5.json"), "old cache");
+        service.server.get(c.path, {200, {}, "application/json", {}, 0, c.size});
+        const auto outcome = service.run();
+        if (c.fails) {
+            ASSERT_TRUE(outcome.errorAs<UrlError>()) << userMessage(outcome.error).toStdString();
+            EXPECT_EQ(outcome.errorAs<UrlError>()->code, UrlError::Code::dataLengthExceedsMaximum);
+            EXPECT_EQ(readFile(service.cachePath()), QByteArray("old cache"));
+        } else {
+            ASSERT_FALSE(outcome.error) << userMessage(outcome.error).toStdString();
+            EXPECT_EQ(outcome.value->catalog.entries().size(), 13);
+        }
+    }
+}
+
 TEST(CatalogFetch, StoppingTheFetchCancelsItsDownloads)
 {
     Service service;
@@ -241,4 +288,32 @@ TEST(CatalogCache, AnUnreadableCacheCountsAsNone)
         EXPECT_EQ(fetch.readCache({2}).has_value(), c.readable);
         EXPECT_EQ(readFile(home.path(relative)), c.contents);
     }
+}
+
+TEST(CatalogCache, ReadsWithOneThreadInTheSharedPool)
+{
+    TestHome home;
+    const CatalogFetch fetch(nullptr, CatalogFetch::defaultCacheFile());
+    const OneThreadPool onePool;
+    // A small cache is read in one piece, a large one in slices.
+    for (const int count : {1, 2500}) {
+        SCOPED_TRACE(count);
+        QList<CatalogEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(CatalogEntry{Item::formula(Ref::parse(QStringLiteral("tool-%1").arg(i))),
+                                        QStringLiteral("tool-%1").arg(i), {}, {}, i, false});
+        fetch.writeCache(entries, written);
+        const auto cached = QCoro::waitFor(fetch.cached(written));
+        ASSERT_TRUE(cached.has_value());
+        EXPECT_EQ(cached->catalog.entries(), entries);
+    }
+}
+
+TEST(CatalogFetch, BuildsWithOneThreadInTheSharedPool)
+{
+    Service service;
+    const OneThreadPool onePool;
+    const auto outcome = service.run(written);
+    ASSERT_FALSE(outcome.error) << userMessage(outcome.error).toStdString();
+    EXPECT_EQ(outcome.value->catalog.entries().size(), 13);
 }

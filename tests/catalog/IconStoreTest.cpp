@@ -172,12 +172,13 @@ TEST(IconStoreLoad, MissingPublishedIconMarksAMissWithoutTryingTheHomepage)
 {
     Sites sites;
     sites.server.getFile(QStringLiteral("/"), QStringLiteral("details/homepage-lumen.html"), "text/html");
+    // A name of its own: icons are remembered for the whole process.
     const CatalogEntry entry =
-        sites.cask(QStringLiteral("lumen"), sites.base() + QStringLiteral("/gone.png"), sites.base() + u'/');
+        sites.cask(QStringLiteral("iconless-lumen"), sites.base() + QStringLiteral("/gone.png"), sites.base() + u'/');
     EXPECT_FALSE(sites.icon(entry));
     EXPECT_EQ(sites.requested(), QStringList{QStringLiteral("/gone.png")});
-    EXPECT_TRUE(QFileInfo(sites.file(QStringLiteral("cask-lumen.miss"))).isFile());
-    EXPECT_FALSE(QFileInfo::exists(sites.file(QStringLiteral("cask-lumen"))));
+    EXPECT_TRUE(QFileInfo(sites.file(QStringLiteral("cask-iconless-lumen.miss"))).isFile());
+    EXPECT_FALSE(QFileInfo::exists(sites.file(QStringLiteral("cask-iconless-lumen"))));
     EXPECT_FALSE(IconStore::cachedIcon(entry, 64));
 
     // Remembered in memory: not asked again in this run.

@@ -443,7 +443,7 @@ TEST(PackageDirectoryEscapeQuery, OneQueryValue)
         EXPECT_EQ(PackageDirectory::escapeQuery(c.text), c.escaped) << qPrintable(c.text);
 }
 
-TEST(PackageDirectoryRequests, GetAndPostAcceptOnly200)
+TEST(PackageDirectoryRequests, GetAndPostAcceptOnlyA200AnswerWithinTheLimit)
 {
     TestHome home;
     Server server;
@@ -467,4 +467,13 @@ TEST(PackageDirectoryRequests, GetAndPostAcceptOnly200)
         awaitOutcome(PackageDirectory::postJSON(session, server.url(QStringLiteral("/created")), "{}")).errorAs<UrlError>(),
         UrlError(UrlError::Code::badServerResponse, server.url(QStringLiteral("/created"))));
     EXPECT_EQ(server.requests().at(2).body, QByteArray("{}"));
+
+    const Server::Response oversized{200, {}, "application/json", {}, 0, PackageDirectory::answerByteLimit + 1};
+    server.get(QStringLiteral("/huge"), oversized);
+    server.route("POST", QStringLiteral("/huge"), oversized);
+    EXPECT_EQ(awaitOutcome(PackageDirectory::get(session, server.url(QStringLiteral("/huge")))).errorAs<UrlError>(),
+              UrlError(UrlError::Code::dataLengthExceedsMaximum, server.url(QStringLiteral("/huge"))));
+    EXPECT_EQ(
+        awaitOutcome(PackageDirectory::postJSON(session, server.url(QStringLiteral("/huge")), "{}")).errorAs<UrlError>(),
+        UrlError(UrlError::Code::dataLengthExceedsMaximum, server.url(QStringLiteral("/huge"))));
 }

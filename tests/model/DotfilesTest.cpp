@@ -143,7 +143,12 @@ TEST(DotfilesValidate, OverlappingDestinationsNameTheLaterFirst)
     const struct {
         const char* earlier;
         const char* later;
-    } overlapping[] = {{".config", ".config/nvim"}, {".config/nvim", ".config"}, {".zshrc", ".ZSHRC"}};
+    } overlapping[] = {{".config", ".config/nvim"},
+                       {".config/nvim", ".config"},
+                       {".zshrc", ".ZSHRC"},
+                       // One name composed and decomposed, and in either case.
+                       {"Caf\u00e9.txt", "Cafe\u0301.txt"},
+                       {".config/Caf\u00c9", ".config/cafe\u0301/init"}};
     for (const auto& c : overlapping) {
         const QString earlier = QString::fromUtf8(c.earlier);
         const QString later = QString::fromUtf8(c.later);

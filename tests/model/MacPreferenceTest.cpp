@@ -244,13 +244,28 @@ TEST_F(MacPreferenceDisplayText, Table)
     EXPECT_EQ(text(Value::decimal(35.5), "NSGlobalDomain", "InitialKeyRepeat"), "35.5");
 }
 
-TEST_F(MacPreferenceDisplayText, DecimalsFollowTheCurrentLocale)
+TEST_F(MacPreferenceDisplayText, DecimalsFollowTheCurrentLocaleWithEveryDigit)
 {
-    EXPECT_EQ(text(Value::decimal(1234.5), "com.example", "n"), QLocale().toString(1234.5));
-    EXPECT_EQ(text(Value::decimal(1234.5), "com.example", "n"), "1,234.5");
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(text(Value::decimal(1234.5), "com.example", "n"), "1.234,5");
-    EXPECT_EQ(text(Value::decimal(0.25), "com.example", "n"), "0,25");
+    const struct {
+        double value;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {1234.5, "1,234.5", "1.234,5"},
+        {0.25, "0.25", "0,25"},
+        {-2.5, "-2.5", "-2,5"},
+        {1234567.5, "1,234,567.5", "1.234.567,5"},
+        {0.00001, "0.00001", "0,00001"},
+        {0.1 + 0.2, "0.30000000000000004", "0,30000000000000004"},
+        {1e20, "100,000,000,000,000,000,000", "100.000.000.000.000.000.000"},
+        {48.0, "48", "48"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(text(Value::decimal(c.value), "com.example", "n"), QString::fromLatin1(c.english)) << c.english;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(text(Value::decimal(c.value), "com.example", "n"), QString::fromLatin1(c.german)) << c.german;
+    }
 }
 
 TEST(MacPreferenceValueParse, AcceptedTexts)

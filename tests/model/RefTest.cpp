@@ -3,6 +3,8 @@
 #include "model/Ref.h"
 #include "model/Uniqued.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -140,6 +142,19 @@ TEST(ItemEquality, AppStoreItemsCompareIdAndName)
     const Ref ref = Ref::parse(QStringLiteral("x"));
     EXPECT_NE(Item::formula(ref), Item::cask(ref));
     EXPECT_EQ(uniqued(QList<Item>{a, b, a}), (QList<Item>{a, b}));
+}
+
+TEST(ItemEquality, AppStoreNamesCompareByCanonicalEquivalence)
+{
+    const Item composed = Item::mas(7, QStringLiteral("Caf\u00e9"));
+    const Item decomposed = Item::mas(7, QStringLiteral("Cafe\u0301"));
+    EXPECT_EQ(composed, decomposed);
+    EXPECT_EQ(qHash(composed), qHash(decomposed));
+    EXPECT_EQ(QSet<Item>({composed, decomposed}).size(), 1);
+    EXPECT_NE(composed, Item::mas(7, QStringLiteral("Cafe")));
+    EXPECT_NE(composed, Item::mas(8, QStringLiteral("Caf\u00e9")));
+    // Stored as given.
+    EXPECT_EQ(decomposed.masApp()->name, QStringLiteral("Cafe\u0301"));
 }
 
 TEST(Uniqued, KeepsTheFirstOccurrenceInOrder)

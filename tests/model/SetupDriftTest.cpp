@@ -19,7 +19,9 @@ using Facts = SetupDriftModel::EntryFacts;
 
 // Answers like the application model over a fixed catalogue and installed
 // state: an item counts as installed when it is, when an app bundle of its
-// entry's name is, or when one of its entry's conflicts is.
+// entry's name is, or when one of its entry's conflicts is. As in the real
+// installed state, an App Store app is installed when its id is, whatever
+// its name.
 class FakeModel : public SetupDriftModel {
 public:
     QHash<Item, Facts> entries;
@@ -35,10 +37,20 @@ public:
     bool isInstalled(const Item& item, const std::optional<QString>& appBundleName,
                      const QList<Item>& conflicts) const override
     {
-        if (installed.contains(item) || (appBundleName && appBundles.contains(*appBundleName)))
+        if (has(item) || (appBundleName && appBundles.contains(*appBundleName)))
             return true;
-        return std::any_of(conflicts.cbegin(), conflicts.cend(),
-                           [&](const Item& conflict) { return installed.contains(conflict); });
+        return std::any_of(conflicts.cbegin(), conflicts.cend(), [&](const Item& conflict) { return has(conflict); });
+    }
+
+private:
+    bool has(const Item& item) const
+    {
+        const Item::Mas* app = item.masApp();
+        if (!app)
+            return installed.contains(item);
+        return std::any_of(installed.cbegin(), installed.cend(), [app](const Item& other) {
+            return other.masApp() && other.masApp()->id == app->id;
+        });
     }
 };
 
@@ -96,7 +108,11 @@ TEST(SetupDriftMake, Table)
         {"an App Store app under another name is the same app",
          setup({app(497799835, "Xcode")}),
          {app(497799835, "Xcode 16"), app(409183694, "Keynote")},
-         {{app(497799835, "Xcode")}, {app(409183694, "Keynote")}, {}}},
+         {{}, {app(409183694, "Keynote")}, {}}},
+        {"an App Store app under another name, ruled remove, is removed",
+         setup({app(497799835, "Xcode")}, {{app(497799835, "Xcode"), Rule::remove}}),
+         {app(497799835, "Xcode 16")},
+         {{}, {}, {app(497799835, "Xcode")}}},
         {"a formula and a cask of one name, or another tap, are different",
          setup({formula("docker"), formula("tool")}),
          {cask("docker"), formula("owner/repo/tool")},

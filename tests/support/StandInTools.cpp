@@ -111,8 +111,9 @@ QString StandInTools::writeAnswer(const QString& name, int index, const Answer& 
     QString lines;
     if (answer.sleepSeconds > 0)
         lines += QStringLiteral("/bin/sleep %1; ").arg(answer.sleepSeconds);
-    lines += QStringLiteral("/bin/cat %1; /bin/cat %2 >&2; exit %3;;")
-                 .arg(shellQuoted(out.fileName()), shellQuoted(err.fileName()))
+    const QString ends = m_folder + QStringLiteral("/.calls/") + name + QStringLiteral(".ends");
+    lines += QStringLiteral("/bin/cat %1; /bin/cat %2 >&2; printf '\\036' >> %3; exit %4;;")
+                 .arg(shellQuoted(out.fileName()), shellQuoted(err.fileName()), shellQuoted(ends))
                  .arg(answer.status);
     return lines;
 }
@@ -164,6 +165,11 @@ QList<StandInTools::Call> StandInTools::calls(const QString& name) const
         result.append(call);
     }
     return result;
+}
+
+int StandInTools::endedCalls(const QString& name) const
+{
+    return int(readFile(m_folder + QStringLiteral("/.calls/") + name + QStringLiteral(".ends")).count('\x1e'));
 }
 
 QStringList StandInTools::commandLines(const QString& name) const

@@ -62,6 +62,9 @@ public:
     QString path(const QString& name) const;
 
     QList<Call> calls(const QString& name) const;
+    // How many calls answered from a table have finished: each marks its end
+    // after its sleep and its output, just before it exits.
+    int endedCalls(const QString& name) const;
     // The arguments of every call, each joined with single spaces.
     QStringList commandLines(const QString& name) const;
 

@@ -183,6 +183,15 @@ void TestHttpServer::handle(const void* rawRequest, void* rawResponse)
     response.status = answer.status;
     for (auto it = answer.headers.cbegin(); it != answer.headers.cend(); ++it)
         response.set_header(it.key().toStdString(), it.value().toStdString());
+    if (answer.fillerBytes > 0) {
+        response.set_content_provider(
+            size_t(answer.fillerBytes), answer.contentType.toStdString(),
+            [](size_t, size_t length, httplib::DataSink& sink) {
+                static const std::string filler(64 * 1024, ' ');
+                return sink.write(filler.data(), std::min(length, filler.size()));
+            });
+        return;
+    }
     if (answer.body.isEmpty()) {
         response.set_content(std::string(), answer.contentType.toStdString());
         return;

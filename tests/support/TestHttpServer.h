@@ -29,6 +29,9 @@ public:
         QByteArray contentType = "application/json";
         QMap<QByteArray, QByteArray> headers;
         int delayMilliseconds = 0; // before answering
+        // When above 0, the body is this many filler bytes made as they are
+        // sent (with their Content-Length), in place of `body`.
+        qint64 fillerBytes = 0;
     };
 
     struct Request {

@@ -1,5 +1,6 @@
 #include "system/FetchError.h"
 #include "system/HomebrewInstaller.h"
+#include "system/UrlError.h"
 
 #include "model/Json.h"
 
@@ -12,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,24 @@ struct GitHub {
 
     Outcome<QUrl> latest() { return awaitOutcome(HomebrewInstaller::latestPackageURL(manager.get())); }
     Outcome<QString> download() { return awaitOutcome(HomebrewInstaller::download(manager.get())); }
+};
+
+// Trusts the test server like trustingManager() and keeps the transfer
+// time-out of every request it starts.
+class TimeoutRecordingManager : public QNetworkAccessManager {
+public:
+    QList<int> timeouts;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body) override
+    {
+        timeouts.append(request.transferTimeout());
+        QNetworkRequest trusted(request);
+        QSslConfiguration configuration = trusted.sslConfiguration();
+        configuration.addCaCertificate(TestHttpServer::certificate());
+        trusted.setSslConfiguration(configuration);
+        return QNetworkAccessManager::createRequest(operation, trusted, body);
+    }
 };
 
 } // namespace
@@ -108,6 +129,25 @@ TEST(HomebrewInstaller, ReleaseErrors)
         github.server.get(releasePath, {200, body});
         EXPECT_TRUE(github.latest().errorAs<JsonError>()) << body.toStdString();
     }
+
+    github.server.get(releasePath, {200, {}, "application/json", {}, 0, HomebrewInstaller::releaseByteLimit + 1});
+    const auto oversized = github.latest();
+    ASSERT_TRUE(oversized.errorAs<UrlError>());
+    EXPECT_EQ(oversized.errorAs<UrlError>()->code, UrlError::Code::dataLengthExceedsMaximum);
+}
+
+// A server that accepts and then says nothing must not keep the caller
+// waiting for ever.
+TEST(HomebrewInstaller, BothRequestsGiveUpAfterAMinuteWithoutProgress)
+{
+    GitHub github;
+    const QString path = QStringLiteral("/Homebrew/brew/releases/download/4.4.0/Homebrew-4.4.0.pkg");
+    github.release({{"Homebrew-4.4.0.pkg", github.web(path)}});
+    github.server.get(path, {200, "package", "application/octet-stream"});
+    TimeoutRecordingManager manager;
+    const auto outcome = awaitOutcome(HomebrewInstaller::download(&manager));
+    ASSERT_FALSE(outcome.error) << userMessage(outcome.error).toStdString();
+    EXPECT_EQ(manager.timeouts, (QList<int>{60000, 60000}));
 }
 
 TEST(HomebrewInstaller, DownloadsIntoAPrivateFolderAndReplacesTheLastDownload)

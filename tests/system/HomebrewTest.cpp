@@ -10,6 +10,7 @@
 #include "TestHome.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include "ScopedVariable.h"
 
@@ -268,6 +269,9 @@ TEST(HomebrewInstalledState, FirstFailureIsThrownAfterEveryCommandEnded)
         const auto outcome = awaitOutcome(prefix.homebrew().installedState());
         EXPECT_EQ(userMessage(outcome.error), c.message) << c.name;
         EXPECT_EQ(prefix.tools.commandLines(QStringLiteral("brew")).size(), 2) << c.name;
+        // Ended, the slow one included, by the time the error arrives.
+        EXPECT_EQ(prefix.tools.endedCalls(QStringLiteral("brew")), 2) << c.name;
+        EXPECT_EQ(prefix.tools.endedCalls(QStringLiteral("mas")), 1) << c.name;
     }
 
     // Output that does not read fails the build.
@@ -387,6 +391,19 @@ TEST(HomebrewPerform, RefusesActionsThatAreNoHomebrewCommand)
     EXPECT_TRUE(prefix.system.calls(QStringLiteral("sudo")).isEmpty());
 }
 
+TEST(HomebrewPerform, TapsOnlyANameThatIsExactlyOwnerAndRepository)
+{
+    TestHome home;
+    Prefix prefix(home);
+    prefix.write();
+    for (const char* name : {"--repair", "-v", "Acme/Tools", "acme/homebrew-tools", "acme/tools/extra", " acme/tools",
+                             "homebrew/core", "acme", ""}) {
+        const auto outcome = awaitOutcome(prefix.homebrew().perform(InstallStep::Action::tap(QString::fromUtf8(name)), {}));
+        EXPECT_EQ(outcome.errorAs<RefError>(), RefError(QString::fromUtf8(name))) << name;
+    }
+    EXPECT_TRUE(prefix.tools.calls(QStringLiteral("brew")).isEmpty());
+}
+
 TEST(HomebrewPerform, StatusAndOutputOfTheLastCommand)
 {
     TestHome home;
@@ -417,18 +434,28 @@ TEST(HomebrewPerform, StopDuringAServiceStopStillLaunchesRun)
 {
     TestHome home;
     Prefix prefix(home);
-    // exec: no grandchild that could start after the tree was listed.
-    prefix.tools.addScript(QStringLiteral("brew"), QStringLiteral("exec /bin/sleep 30"));
+    // "stop" waits until it is stopped and then exits with 3; "run" exits
+    // with 7 at once, unless the stop request, still standing, ends it
+    // first. Either way a status other than 3 means "run" was launched.
+    const QString ready = home.path(QStringLiteral("stop-is-waiting"));
+    prefix.tools.addScript(QStringLiteral("brew"),
+                           QStringLiteral("case \"$*\" in\n"
+                                          "  'services stop redis') trap 'exit 3' TERM; : > '%1'; /bin/sleep 30 & wait $!; exit 3;;\n"
+                                          "  *) exit 7;;\n"
+                                          "esac")
+                               .arg(ready));
     prefix.write();
     std::stop_source stop;
     QElapsedTimer timer;
     timer.start();
     QCoro::Task<qint32> task = prefix.homebrew().perform(InstallStep::Action::service(ref("redis"), ServiceState::running),
                                                          {}, stop.get_token());
-    while (prefix.tools.calls(QStringLiteral("brew")).isEmpty() && timer.elapsed() < 10000)
+    while (!QFileInfo::exists(ready) && timer.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(QFileInfo::exists(ready));
     stop.request_stop();
-    EXPECT_EQ(QCoro::waitFor(task), SIGTERM);
+    const qint32 status = QCoro::waitFor(task);
+    EXPECT_TRUE(status == 7 || status == SIGTERM) << status;
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_EQ(prefix.tools.commandLines(QStringLiteral("brew")).first(), QStringLiteral("services stop redis"));
 }

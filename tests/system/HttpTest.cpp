@@ -165,6 +165,24 @@ TEST(HttpSend, TimeOutAndSizeLimitEndTheRequest)
     EXPECT_EQ(sendNow(manager, big).value->body.size(), 64 * 1024);
 }
 
+TEST(HttpSend, AnAnswerDeclaredOverTheLimitFails)
+{
+    TestHttpServer server;
+    // Far more than a test could hold: refused on its declared length.
+    server.get(QStringLiteral("/huge"), {200, {}, "application/octet-stream", {}, 0, qint64(64) << 30});
+    QNetworkAccessManager manager;
+
+    auto huge = http::Request::get(server.url(QStringLiteral("/huge")));
+    huge.maximumBodySize = 1000;
+    EXPECT_EQ(failure(sendNow(manager, huge)), UrlError::Code::dataLengthExceedsMaximum);
+    // A HEAD answer only describes the body.
+    auto head = http::Request::head(server.url(QStringLiteral("/huge")));
+    head.maximumBodySize = 0;
+    const auto described = sendNow(manager, head);
+    ASSERT_TRUE(described.value);
+    EXPECT_EQ(described.value->header("Content-Length"), QByteArray::number(qint64(64) << 30));
+}
+
 TEST(HttpSend, StopRequestCancelsTheRequestInFlight)
 {
     TestHttpServer server;

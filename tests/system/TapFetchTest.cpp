@@ -3,6 +3,7 @@
 #include "system/TapError.h"
 #include "system/TapFetch.h"
 #include "system/TapListing.h"
+#include "system/UrlError.h"
 
 #include "model/Json.h"
 #include "model/Ref.h"
@@ -139,7 +140,7 @@ TEST(TapFetch, NothingToListIsNotFound)
     }
 }
 
-TEST(TapFetch, StatusesOfEitherFolder)
+TEST(TapFetch, StatusesAndSizesOfEitherFolder)
 {
     struct Case {
         QString path;
@@ -167,6 +168,14 @@ TEST(TapFetch, StatusesOfEitherFolder)
         GitHub github;
         github.server.get(casksPath, {200, R"({"name": "Casks", "type": "file"})"});
         EXPECT_TRUE(github.listing().errorAs<JsonError>());
+    }
+    for (const QString& path : {formulaPath, casksPath}) {
+        GitHub github;
+        github.serve(formulaPath, QStringLiteral("contents-formula.json"));
+        github.server.get(path, {200, {}, "application/json", {}, 0, TapFetch::listingByteLimit + 1});
+        const auto outcome = github.listing();
+        ASSERT_TRUE(outcome.errorAs<UrlError>()) << path.toStdString();
+        EXPECT_EQ(outcome.errorAs<UrlError>()->code, UrlError::Code::dataLengthExceedsMaximum);
     }
 }
 

@@ -123,6 +123,10 @@ TEST(UpdatesVersions, ComparesVersions)
         {"a", "B", true},
         {"12345678901234567890", "12345678901234567889", true},
         {"9", "12345678901234567890", false},
+        // One version composed and decomposed.
+        {"1.0\u00e9", "1.0e\u0301", false},
+        {"1.0e\u0301", "1.0\u00e9", false},
+        {"1.1e\u0301", "1.0\u00e9", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Updates::isNewer(c.candidate, c.installed), c.newer)

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <limits>
 
 namespace tolva::NixDarwinFlake {
 namespace {
@@ -38,6 +39,15 @@ QString referenceText(const Item& item)
     return ref ? ref->text() : QString();
 }
 
+// Nix reads "-9223372036854775808" as the negation of a literal one past
+// the largest integer, which it refuses; the sum is the same number.
+QString integerText(qint64 value)
+{
+    if (value == std::numeric_limits<qint64>::min())
+        return QStringLiteral("(-9223372036854775807 - 1)");
+    return QString::number(value);
+}
+
 QString token(const Item& item)
 {
     if (const Item::Mas* app = item.masApp())
@@ -50,7 +60,7 @@ QString defaultsValue(const MacPreferenceValue& value)
     if (const auto boolean = value.booleanValue())
         return *boolean ? QStringLiteral("true") : QStringLiteral("false");
     if (const auto integer = value.integerValue())
-        return QString::number(*integer);
+        return integerText(*integer);
     if (const auto decimal = value.decimalValue()) {
         // Nix has no literal for these; the arithmetic gives them exactly.
         if (std::isnan(*decimal))
@@ -142,16 +152,20 @@ QStringList homebrewLines(const SetupItems& setup, const QHash<QString, ServiceS
         lines.append(listBlock(QStringLiteral("casks"), casks));
     if (!apps.isEmpty()) {
         // The names are only labels, but Nix refuses an attribute set that
-        // names one twice: a repeated name gets its id.
-        QSet<QString> names;
+        // names one twice: a repeated name gets its id. Names are compared
+        // as written, since the escaping and the file's UTF-8 make some
+        // different names one (NUL and U+FFFD, a lone surrogate and "?").
+        QSet<QByteArray> written;
         QStringList appLines;
         for (const Item::Mas* app : apps) {
-            QString name = app->name;
-            while (names.contains(name))
-                name += QLatin1String(" (") + QString::number(app->id) + u')';
-            names.insert(name);
-            appLines.append(QLatin1String("  ") + quoted(name) + QLatin1String(" = ") + QString::number(app->id)
-                            + u';');
+            QString label = app->name;
+            QString name = quoted(label);
+            while (written.contains(name.toUtf8())) {
+                label += QLatin1String(" (") + QString::number(app->id) + u')';
+                name = quoted(label);
+            }
+            written.insert(name.toUtf8());
+            appLines.append(QLatin1String("  ") + name + QLatin1String(" = ") + integerText(app->id) + u';');
         }
         lines.append(QLatin1String("# Sign in to the App Store first.\nmasApps = {\n") + appLines.join(u'\n')
                      + QLatin1String("\n};"));

@@ -140,6 +140,10 @@ TEST(NixDefaultsDomain, WritesTypedValuesUnderTheQuotedDomain)
         preference(QStringLiteral("com.apple.dock"), QStringLiteral("ratio"), MacPreferenceValue::decimal(48)),
         preference(QStringLiteral("com.apple.dock"), QStringLiteral("half"), MacPreferenceValue::decimal(0.5)),
         preference(QStringLiteral("com.apple.dock"), QStringLiteral("below"), MacPreferenceValue::integer(-3)),
+        preference(QStringLiteral("com.apple.dock"), QStringLiteral("lowest"),
+                   MacPreferenceValue::integer(std::numeric_limits<qint64>::min())),
+        preference(QStringLiteral("com.apple.dock"), QStringLiteral("highest"),
+                   MacPreferenceValue::integer(std::numeric_limits<qint64>::max())),
         preference(QStringLiteral("com.apple.dock"), QStringLiteral("show.path"),
                    MacPreferenceValue::string(QStringLiteral("${HOME}/\"x\""))),
     };
@@ -150,6 +154,8 @@ TEST(NixDefaultsDomain, WritesTypedValuesUnderTheQuotedDomain)
                              "  ratio = 48.0;\n"
                              "  half = 0.5;\n"
                              "  below = -3;\n"
+                             "  lowest = (-9223372036854775807 - 1);\n"
+                             "  highest = 9223372036854775807;\n"
                              "  \"show.path\" = \"\\${HOME}/\\\"x\\\"\";\n"
                              "};"));
     EXPECT_EQ(nixDefaultsDomain(QStringLiteral("Bare"), {preference(QStringLiteral("Bare"), QStringLiteral("k"),
@@ -301,13 +307,36 @@ TEST(NixDarwinFlake, AppStoreAppsBringMasOnce)
 
 TEST(NixDarwinFlake, AppStoreNamesGivenTwiceStayDistinct)
 {
-    SavedSetup setup = emptySetup();
-    setup.items = {app(1, QStringLiteral("Same")), app(2, QStringLiteral("Same")), app(3, QStringLiteral("Other"))};
-    const QStringList block = homebrewBlock(flakeOf(setup));
-    EXPECT_EQ(lines(block.mid(block.indexOf(QStringLiteral("masApps = {")))),
-              lines((QStringList{QStringLiteral("masApps = {"), QStringLiteral("  \"Same\" = 1;"),
-                           QStringLiteral("  \"Same (2)\" = 2;"), QStringLiteral("  \"Other\" = 3;"),
-                           QStringLiteral("};")})));
+    const QString replacement(QChar::ReplacementCharacter);
+    const QString loneSurrogate(QChar(0xD800));
+    const struct {
+        const char* what;
+        QList<Item> apps;
+        QStringList entries;
+    } cases[] = {
+        {"the same name",
+         {app(1, QStringLiteral("Same")), app(2, QStringLiteral("Same")), app(3, QStringLiteral("Other"))},
+         {QStringLiteral("\"Same\" = 1;"), QStringLiteral("\"Same (2)\" = 2;"), QStringLiteral("\"Other\" = 3;")}},
+        // NUL is written as U+FFFD.
+        {"names one once escaped",
+         {app(1, QStringLiteral("A") + QChar(0)), app(2, QStringLiteral("A") + replacement)},
+         {u'"' + QStringLiteral("A") + replacement + QStringLiteral("\" = 1;"),
+          u'"' + QStringLiteral("A") + replacement + QStringLiteral(" (2)\" = 2;")}},
+        // A lone surrogate becomes "?" in UTF-8.
+        {"names one once in UTF-8",
+         {app(1, QStringLiteral("B?")), app(2, QStringLiteral("B") + loneSurrogate)},
+         {QStringLiteral("\"B?\" = 1;"), u'"' + QStringLiteral("B") + loneSurrogate + QStringLiteral(" (2)\" = 2;")}},
+    };
+    for (const auto& c : cases) {
+        SavedSetup setup = emptySetup();
+        setup.items = c.apps;
+        const QStringList block = homebrewBlock(flakeOf(setup));
+        QStringList expected{QStringLiteral("masApps = {")};
+        for (const QString& entry : c.entries)
+            expected.append(QStringLiteral("  ") + entry);
+        expected.append(QStringLiteral("};"));
+        EXPECT_EQ(lines(block.mid(block.indexOf(QStringLiteral("masApps = {")))), lines(expected)) << c.what;
+    }
 }
 
 TEST(NixDarwinFlake, RulesShapeCasksUpgradeAndNotes)
