@@ -77,4 +77,9 @@ size_t qHash(const InstallStep::Action& action, size_t seed) noexcept
                       action.value);
 }
 
+size_t qHash(const InstallStep& step, size_t seed) noexcept
+{
+    return qHashMulti(seed, step.action, qHashRange(step.prerequisites.cbegin(), step.prerequisites.cend()));
+}
+
 } // namespace tolva

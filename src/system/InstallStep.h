@@ -16,7 +16,8 @@
 
 namespace tolva {
 
-// One step of an install plan.
+// One step of an install plan: an action and the actions of earlier steps
+// that must have succeeded before it may run.
 struct InstallStep {
     // What the step does, and to what.
     class Action {
@@ -124,8 +125,14 @@ struct InstallStep {
 
         Value value;
     };
+
+    Action action;
+    QList<Action> prerequisites;
+
+    bool operator==(const InstallStep&) const = default;
 };
 
 size_t qHash(const InstallStep::Action& action, size_t seed = 0) noexcept;
+size_t qHash(const InstallStep& step, size_t seed = 0) noexcept;
 
 } // namespace tolva
