@@ -61,6 +61,7 @@ AppModel::AppModel(CatalogFetch fetch, TapFetch tapFetch, QString localDataDirec
                    *m_layers.cloudDownloads)
     , m_localDataDirectory(localDataDirectory)
     , m_tapsFile(inFolder(localDataDirectory, QStringLiteral("taps.json")), *m_layers.cloudDownloads)
+    , m_historyFile(inFolder(localDataDirectory, QStringLiteral("history.json")), *m_layers.cloudDownloads)
     , m_heldFile(inFolder(localDataDirectory, QStringLiteral("held.json")), *m_layers.cloudDownloads)
     , m_dotfilesDirectory(inFolder(localDataDirectory, QStringLiteral("dotfiles")))
     , m_dotfilesBackupsDirectory(inFolder(localDataDirectory, QStringLiteral("dotfile-backups")))
@@ -199,6 +200,11 @@ void AppModel::setSetupsLoadError(std::optional<QString> error)
     assignOnChange(m_setupsLoadError, std::move(error), &AppModel::setupsLoadErrorChanged);
 }
 
+void AppModel::setHistory(QList<RunRecord> history)
+{
+    assignOnChange(m_history, std::move(history), &AppModel::historyChanged);
+}
+
 void AppModel::setHistoryLoadError(std::optional<QString> error)
 {
     assignOnChange(m_historyLoadError, std::move(error), &AppModel::historyLoadErrorChanged);
@@ -222,6 +228,11 @@ void AppModel::setConnection(Connection connection)
 void AppModel::setLostConnectionDuringRun(bool lost)
 {
     assignOnChange(m_lostConnectionDuringRun, lost, &AppModel::lostConnectionDuringRunChanged);
+}
+
+void AppModel::setRun(std::optional<RunState> run)
+{
+    assignAlways(m_run, std::move(run), &AppModel::runChanged);
 }
 
 void AppModel::setIsInstalling(bool installing)

@@ -6,6 +6,9 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogEntry.h"
 #include "catalog/CatalogFetch.h"
+#include "engine/AdminGate.h"
+#include "engine/RunRecord.h"
+#include "engine/RunState.h"
 #include "model/Brewfile.h"
 #include "model/DeveloperState.h"
 #include "model/Error.h"
@@ -234,6 +237,7 @@ public:
     void saveSetups();
     void saveKits();
     void saveTaps();
+    void saveHistory();
 
     // Changes the first saved setup with `id` in place and notifies; false
     // when there is none. The caller saves with saveSetups.
@@ -276,6 +280,7 @@ public:
     const std::optional<QString>& setupsLoadError() const { return m_setupsLoadError; }
     const QList<TapListing>& taps() const { return m_taps; }
     const std::optional<QString>& tapsLoadError() const { return m_tapsLoadError; }
+    const QList<RunRecord>& history() const { return m_history; } // newest first
     const std::optional<QString>& historyLoadError() const { return m_historyLoadError; }
 
     // --- Requests to the main window ---
@@ -303,6 +308,8 @@ public:
 
     // --- The run ---
 
+    // The current or last run; the run sheet shows while it is set.
+    const std::optional<RunState>& run() const { return m_run; }
     bool isInstalling() const { return m_isInstalling; }
     bool isPreparing() const { return m_isPreparing; }
     const QHash<InstallStep::Action, QStringList>& stepOutput() const { return m_stepOutput; }
@@ -311,6 +318,7 @@ public:
     const QHash<InstallStep::Action, std::stop_source>& stepTasks() const { return m_stepTasks; }
     bool stoppedNow() const { return m_stoppedNow; }
     int downloadingCount() const { return m_downloadingCount; }
+    AdminGate& adminGate() { return m_adminGate; }
     const std::optional<QString>& runNote() const { return m_runNote; }
     const std::optional<RunKind>& lastRun() const { return m_lastRun; }
     const std::optional<RunLog>& runLog() const { return m_runLog; }
@@ -348,6 +356,7 @@ public:
     const JSONFile<QList<SavedSetup>>& setupsFile() const { return m_setupsFile; }
     const QString& localDataDirectory() const { return m_localDataDirectory; }
     const JSONFile<QList<TapListing>>& tapsFile() const { return m_tapsFile; }
+    const JSONFile<QList<RunRecord>>& historyFile() const { return m_historyFile; }
     const JSONFile<QList<Item>>& heldFile() const { return m_heldFile; }
     const QSet<Item>& heldItems() const { return m_heldItems; }
     const DeveloperState& developerState() const { return m_developerState; }
@@ -384,6 +393,7 @@ signals:
     void kitsLoadErrorChanged();
     void setupsChanged();
     void setupsLoadErrorChanged();
+    void historyChanged();
     void historyLoadErrorChanged();
     void tapsChanged();
     void tapsLoadErrorChanged();
@@ -399,6 +409,7 @@ signals:
     void connectionChanged();
     void lostConnectionDuringRunChanged();
 
+    void runChanged();
     void isInstallingChanged();
     void isPreparingChanged();
     void stepOutputChanged();
@@ -447,6 +458,7 @@ protected:
     void setKitsLoadError(std::optional<QString> error);
     void setSetups(QList<SavedSetup> setups);
     void setSetupsLoadError(std::optional<QString> error);
+    void setHistory(QList<RunRecord> history);
     void setHistoryLoadError(std::optional<QString> error);
     void setTaps(QList<TapListing> taps);
     void setTapsLoadError(std::optional<QString> error);
@@ -454,6 +466,7 @@ protected:
     void setConnection(Connection connection);
     void setLostConnectionDuringRun(bool lost);
 
+    void setRun(std::optional<RunState> run);
     void setIsInstalling(bool installing);
     void setIsPreparing(bool preparing);
     void setStepOutput(QHash<InstallStep::Action, QStringList> output);
@@ -542,6 +555,7 @@ private:
     std::optional<QString> m_kitsLoadError;
     QList<SavedSetup> m_setups;
     std::optional<QString> m_setupsLoadError;
+    QList<RunRecord> m_history;
     std::optional<QString> m_historyLoadError;
     QList<TapListing> m_taps;
     std::optional<QString> m_tapsLoadError;
@@ -560,6 +574,7 @@ private:
     bool m_lostConnectionDuringRun = false;
 
     // The run
+    std::optional<RunState> m_run;
     bool m_isInstalling = false;
     bool m_isPreparing = false;
     QHash<InstallStep::Action, QStringList> m_stepOutput;
@@ -567,6 +582,7 @@ private:
     QHash<InstallStep::Action, std::stop_source> m_stepTasks;
     bool m_stoppedNow = false;
     int m_downloadingCount = 0;
+    AdminGate m_adminGate;
     std::optional<QString> m_runNote;
     std::optional<RunKind> m_lastRun;
     std::optional<RunLog> m_runLog;
@@ -591,6 +607,7 @@ private:
     JSONFile<QList<SavedSetup>> m_setupsFile;
     const QString m_localDataDirectory;
     const JSONFile<QList<TapListing>> m_tapsFile;
+    const JSONFile<QList<RunRecord>> m_historyFile;
     const JSONFile<QList<Item>> m_heldFile;
     QSet<Item> m_heldItems;
     bool m_heldFileUnreadable = false; // its last read failed; move it aside before writing

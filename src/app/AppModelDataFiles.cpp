@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace tolva {
 
@@ -34,6 +35,8 @@ QString loadErrorText(const char* sentence, const QString& path, const std::exce
 
 const char* const setupsLoadSentence = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your saved setups (%1): %2");
 const char* const kitsLoadSentence = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your kits (%1): %2");
+const char* const historyLoadSentence
+    = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your install history (%1): %2");
 const char* const tapsLoadSentence = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your taps (%1): %2");
 
 // The key by which the held items file is ordered.
@@ -44,20 +47,33 @@ QString heldKey(const Item& item)
     return item.ref()->text();
 }
 
-// Moves an unreadable file out of the way of the next write, replacing an
-// older one that was moved aside. Nothing to do when the file has gone.
-void moveAside(const QString& file)
+[[noreturn]] void failMove(const QString& path, int errorNumber)
 {
-    const QString aside = file + QStringLiteral(".unreadable");
-    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) == 0)
-        return;
-    const int errorNumber = errno;
-    if (errorNumber == ENOENT)
-        return;
     const auto kind = (errorNumber == EACCES || errorNumber == EPERM) ? FileWriteError::Case::noPermission
         : errorNumber == ENOSPC                                       ? FileWriteError::Case::outOfSpace
                                                                       : FileWriteError::Case::unknown;
-    throw FileWriteError(kind, aside, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    throw FileWriteError(kind, path, QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+// Moves an unreadable file (or whatever stands at its path) out of the way
+// of the next write, in place of an older one moved aside before. Nothing
+// to do when the path is empty by now.
+void moveAside(const QString& file)
+{
+    const std::filesystem::path from(QFile::encodeName(file).toStdString());
+    const std::filesystem::path to(QFile::encodeName(file + QStringLiteral(".unreadable")).toStdString());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(from, error);
+    if (error)
+        failMove(file, error.value());
+    if (!std::filesystem::exists(status))
+        return;
+    // Never follows a link: a link is removed, not what it points to.
+    std::filesystem::remove_all(to, error);
+    if (error)
+        failMove(QString::fromStdString(to.string()), error.value());
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        failMove(file, errno);
 }
 
 } // namespace
@@ -82,6 +98,12 @@ std::optional<QString> AppModel::syncFolder(const UserDefaults& defaults)
 
 void AppModel::loadDataFiles()
 {
+    try {
+        setHistory(m_historyFile.read({}));
+    } catch (const std::exception& error) {
+        setHistoryLoadError(loadErrorText(historyLoadSentence, m_historyFile.file, error));
+    }
+
     try {
         setHeldItems([&] {
             const QList<Item> held = m_heldFile.read({});
@@ -147,6 +169,11 @@ void AppModel::saveKits()
 void AppModel::saveTaps()
 {
     save(m_tapsFile, m_taps, m_tapsLoadError, tr("Couldn't save your taps: "));
+}
+
+void AppModel::saveHistory()
+{
+    save(m_historyFile, m_history, m_historyLoadError, tr("Couldn't save the install history: "));
 }
 
 bool AppModel::editSetup(const QUuid& id, const std::function<void(SavedSetup&)>& change)
