@@ -3,19 +3,14 @@
 #include "app/AppModel.h"
 
 #include "model/Uniqued.h"
+#include "system/DataFile.h"
 #include "system/FileReadError.h"
-#include "system/FileWriteError.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 
 namespace tolva {
 
@@ -45,35 +40,6 @@ QString heldKey(const Item& item)
     if (const Item::Mas* app = item.masApp())
         return QStringLiteral("id ") + QString::number(app->id);
     return item.ref()->text();
-}
-
-[[noreturn]] void failMove(const QString& path, int errorNumber)
-{
-    const auto kind = (errorNumber == EACCES || errorNumber == EPERM) ? FileWriteError::Case::noPermission
-        : errorNumber == ENOSPC                                       ? FileWriteError::Case::outOfSpace
-                                                                      : FileWriteError::Case::unknown;
-    throw FileWriteError(kind, path, QString::fromLocal8Bit(std::strerror(errorNumber)));
-}
-
-// Moves an unreadable file (or whatever stands at its path) out of the way
-// of the next write, in place of an older one moved aside before. Nothing
-// to do when the path is empty by now.
-void moveAside(const QString& file)
-{
-    const std::filesystem::path from(QFile::encodeName(file).toStdString());
-    const std::filesystem::path to(QFile::encodeName(file + QStringLiteral(".unreadable")).toStdString());
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(from, error);
-    if (error)
-        failMove(file, error.value());
-    if (!std::filesystem::exists(status))
-        return;
-    // Never follows a link: a link is removed, not what it points to.
-    std::filesystem::remove_all(to, error);
-    if (error)
-        failMove(QString::fromStdString(to.string()), error.value());
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        failMove(file, errno);
 }
 
 } // namespace
@@ -209,7 +175,7 @@ void AppModel::saveHeldItems()
 {
     try {
         if (m_heldFileUnreadable) {
-            moveAside(m_heldFile.file);
+            dataFile::moveAside(m_heldFile.file, m_heldFile.file + QStringLiteral(".unreadable"));
             m_heldFileUnreadable = false;
         }
         m_heldFile.write(heldFileOrder(m_heldItems));

@@ -8,7 +8,9 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,11 @@ struct Descriptor {
 [[noreturn]] void failRead(const QString& file, int errorNumber)
 {
     throw FileReadError(FileReadError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+[[noreturn]] void failWrite(const QString& file, int errorNumber)
+{
+    throw FileWriteError(FileWriteError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
 } // namespace
@@ -96,6 +103,24 @@ void write(const QString& file, const QByteArray& bytes)
     }
     if (!save.commit())
         throw FileWriteError(FileWriteError::caseFor(save.error()), file, save.errorString());
+}
+
+void moveAside(const QString& file, const QString& aside)
+{
+    const std::filesystem::path from(QFile::encodeName(file).toStdString());
+    const std::filesystem::path to(QFile::encodeName(aside).toStdString());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(from, error);
+    if (error)
+        failWrite(file, error.value());
+    if (!std::filesystem::exists(status))
+        return;
+    // remove_all removes a link itself, never what it points to.
+    std::filesystem::remove_all(to, error);
+    if (error)
+        failWrite(aside, error.value());
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        failWrite(aside, errno);
 }
 
 } // namespace tolva::dataFile
