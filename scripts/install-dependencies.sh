@@ -8,7 +8,7 @@ packages="
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev libplist-dev libxml2-dev libicu-dev libpam0g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-  openssl git procps
+  openssl git procps psmisc libplist-utils
   pipx
   ansible nix-bin
 "

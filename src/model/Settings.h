@@ -56,6 +56,12 @@ struct Settings {
     QStringList applicationFolders{QStringLiteral("/Applications"), QStringLiteral("/Applications/Utilities"),
                                    QStringLiteral("~/Applications")};
 
+    // The user's preference domains, one property-list file each, as on a
+    // Mac ("~/" is the home folder); and the files of the values that the
+    // organization managing the computer fixes.
+    QString preferencesFolder{QStringLiteral("~/Library/Preferences")};
+    QString managedPreferencesFolder{QStringLiteral("/Library/Managed Preferences")};
+
     // The settings in force. Set once at start-up (or by a test) before any
     // other thread reads them.
     static const Settings& current();

@@ -1,6 +1,7 @@
 #include "model/Text.h"
 
 #include <QChar>
+#include <QLocale>
 #include <QTextBoundaryFinder>
 
 #include <limits>
@@ -164,6 +165,17 @@ std::optional<qint64> parseInteger(QStringView text)
         value = -value;
     }
     return value;
+}
+
+QCollator standardCollator()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
 }
 
 } // namespace tolva::text

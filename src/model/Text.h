@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 
@@ -36,5 +37,10 @@ QString leftGraphemes(const QString& text, int count);
 // An optional sign followed by ASCII digits only, within the signed 64-bit
 // range; anything else (blanks included) reads as nothing.
 std::optional<qint64> parseInteger(QStringView text);
+
+// The order in which lists of names are shown: the user's language,
+// case-insensitive, digits compared by value ("Item 9" before "Item 10").
+// Under the C locale, which knows no numbers, English is used instead.
+QCollator standardCollator();
 
 } // namespace tolva::text

@@ -152,9 +152,7 @@ QList<Item> InstalledState::items() const
         apps.append({it.key(), it.value()});
     // The Finder's order: case-insensitive, numbers by value, the user's
     // locale; equal names keep a fixed order by id.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = text::standardCollator();
     std::sort(apps.begin(), apps.end(), [&collator](const auto& a, const auto& b) {
         const int order = collator.compare(a.second, b.second);
         return order != 0 ? order < 0 : a.first < b.first;

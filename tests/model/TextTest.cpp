@@ -36,3 +36,17 @@ TEST(TextInteger, SignAndDigitsOnlyWithinRange)
     for (const char16_t* bad : {u"", u"+", u" 1", u"1 ", u"12a", u"9223372036854775808", u"1,000"})
         EXPECT_EQ(text::parseInteger(bad), std::nullopt);
 }
+
+TEST(TextStandardCollator, OrdersNamesAsTheFinderDoesWhateverTheLocale)
+{
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale(QLocale::C), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        QStringList names{"Zed", "Item 10", "beta", "Item 9", "Alpha"};
+        const QCollator collator = text::standardCollator();
+        std::sort(names.begin(), names.end(), collator);
+        EXPECT_EQ(names, (QStringList{"Alpha", "beta", "Item 9", "Item 10", "Zed"}));
+    }
+    QLocale::setDefault(saved);
+}

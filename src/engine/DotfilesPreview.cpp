@@ -1,0 +1,127 @@
+#include "engine/DotfilesPreview.h"
+
+#include "engine/DotfileFiles.h"
+#include "model/DotfilesError.h"
+#include "system/CancellationError.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace tolva {
+namespace {
+
+using Links = DotfileFiles::Links;
+using Action = DotfilesPreview::Change::Action;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DotfilesPreview", text);
+}
+
+QString stagingName()
+{
+    return QStringLiteral(".tolva-stage-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A sentence that goes on after it: the error texts end with a full stop.
+QString clause(const std::exception& error)
+{
+    QString text = userMessage(error);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+// Puts the staged item at the destination; for a replaced entry the original
+// goes back when that fails. Neither move replaces anything that appeared at
+// the destination in the meantime.
+void place(const DotfilesPreview& preview, const DotfilesPreview::Change& change, const QString& staging,
+           const std::optional<QString>& backupItem)
+{
+    const QString destination = tr("~/") + change.file.destination.value();
+    try {
+        DotfileFiles::moveExclusively(staging, change.destination);
+        return;
+    } catch (const std::exception& placing) {
+        if (backupItem) {
+            try {
+                DotfileFiles::moveExclusively(*backupItem, change.destination);
+            } catch (const std::exception& movingBack) {
+                throw DotfilesError::restore(tr("Couldn't restore ") + destination + tr(": ") + clause(placing)
+                                             + tr(". Its original is at ") + *backupItem
+                                             + tr(". Moving it back also failed: ") + userMessage(movingBack));
+            }
+        }
+        throw DotfilesError::restore(tr("Couldn't restore ") + destination + tr(": ") + clause(placing)
+                                     + tr(". Earlier completed files remain restored. Backups are at ")
+                                     + preview.backupDirectory + tr("."));
+    }
+}
+
+} // namespace
+
+int DotfilesPreview::pendingCount() const
+{
+    return int(std::count_if(changes.cbegin(), changes.cend(),
+                             [](const Change& change) { return change.action != Action::unchanged; }));
+}
+
+void DotfilesPreview::verify(const Change& change) const
+{
+    DotfileFiles::checkContainment(change.source, repositoryDirectory);
+    DotfileFiles::checkContainment(change.destination, home);
+    if (DotfileFiles::fingerprint(change.source, Links::refused) != change.sourceFingerprint)
+        throw DotfilesError::changed(change.file.source.value());
+    if (DotfileFiles::fingerprint(change.destination, Links::allowed) != change.destinationFingerprint)
+        throw DotfilesError::changed(tr("~/") + change.file.destination.value());
+}
+
+DotfilesRestoreResult DotfilesPreview::restore(std::stop_token stop, const BeforePlacing& beforePlacing) const
+{
+    for (const Change& change : changes)
+        verify(change);
+
+    DotfilesRestoreResult result;
+    for (const Change& change : changes) {
+        if (change.action == Action::unchanged)
+            continue;
+        if (stop.stop_requested())
+            throw CancellationError();
+        verify(change);
+        const QString folder = DotfileFiles::parentPath(change.destination);
+        DotfileFiles::createFolders(folder);
+
+        const QString staging = folder + u'/' + stagingName();
+        try {
+            if (change.file.mode == Dotfile::Mode::copy) {
+                DotfileFiles::copyItem(change.source, staging);
+                if (DotfileFiles::fingerprint(staging, Links::refused) != change.sourceFingerprint)
+                    throw DotfilesError::changed(change.file.source.value());
+            } else {
+                DotfileFiles::createLink(staging, change.source);
+            }
+            verify(change);
+
+            std::optional<QString> backupItem;
+            if (change.action == Action::replace) {
+                backupItem = backupDirectory + u'/' + change.file.destination.value();
+                DotfileFiles::createFolders(DotfileFiles::parentPath(*backupItem));
+                DotfileFiles::moveExclusively(change.destination, *backupItem);
+                result.backupDirectory = backupDirectory;
+            }
+            if (beforePlacing)
+                beforePlacing(change);
+            place(*this, change, staging, backupItem);
+            ++result.restored;
+        } catch (...) {
+            DotfileFiles::removeItemQuietly(staging);
+            throw;
+        }
+    }
+    result.unchanged = int(changes.size()) - result.restored;
+    return result;
+}
+
+} // namespace tolva

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/Error.h"
+
+#include <QString>
+
+namespace tolva {
+
+// A file-system call failed: the errno it gave and the item it was about.
+// Worded like the platform's file errors, naming items by their last path
+// component.
+class FileSystemError : public Error {
+public:
+    enum class Operation {
+        read,         // reading an item or its attributes
+        list,         // listing a folder
+        createFolder, // making a folder
+        write,        // writing a new file, link or copy
+        copy,         // copying an item to `destination`
+        move,         // moving an item to `destination`
+        remove,       // removing an item
+    };
+
+    FileSystemError(Operation operation, int code, QString path, QString destination = {});
+    // The same, with the errno the last call left.
+    static FileSystemError fromErrno(Operation operation, QString path, QString destination = {});
+
+    Operation operation;
+    int code;            // the errno value
+    QString path;        // the item the call was about
+    QString destination; // the target of a copy or move; empty otherwise
+
+    QString description() const override;
+    bool operator==(const FileSystemError& other) const
+    {
+        return operation == other.operation && code == other.code && path == other.path
+            && destination == other.destination;
+    }
+};
+
+} // namespace tolva

@@ -1,0 +1,407 @@
+#include "engine/DotfileFiles.h"
+
+#include "model/DotfilesError.h"
+#include "system/FileSystemError.h"
+
+#include "DotfilesTestSupport.h"
+#include "TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+using namespace tolva;
+using namespace tolva::testing;
+using Links = DotfileFiles::Links;
+
+namespace {
+
+mode_t permissionsOf(const QString& path)
+{
+    struct stat attributes;
+    if (::lstat(QFile::encodeName(path).constData(), &attributes) != 0)
+        return 0;
+    return attributes.st_mode & 07777;
+}
+
+void makePipe(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (::mkfifo(QFile::encodeName(path).constData(), 0644) != 0)
+        ADD_FAILURE() << "cannot make a pipe at " << path.toStdString();
+}
+
+// A small tree: a folder with a file, an executable, a hidden file and a
+// read-only folder with a read-only file.
+void writeTree(const QString& root)
+{
+    writeFile(root + QStringLiteral("/init.lua"), "require('keys')\n", 0640);
+    writeFile(root + QStringLiteral("/bin/run"), "#!/bin/sh\n", 0755);
+    writeFile(root + QStringLiteral("/.hidden"), "", 0600);
+    writeFile(root + QStringLiteral("/locked/read-only"), "fixed", 0444);
+    ::chmod(QFile::encodeName(root + QStringLiteral("/locked")).constData(), 0555);
+    ::chmod(QFile::encodeName(root).constData(), 0750);
+}
+
+class DotfileFingerprint : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const { return home.path(relative); }
+
+    TestHome home;
+};
+
+TEST_F(DotfileFingerprint, ChangesWithWhatTheItemHoldsAndNotWithItsName)
+{
+    using Build = std::function<void(const QString& a, const QString& b)>;
+    const struct {
+        const char* what;
+        Build build;
+        Links links;
+        bool same;
+    } cases[] = {
+        {"a file and its copy under another name",
+         [](const QString& a, const QString& b) {
+             writeFile(a, "same");
+             writeFile(b, "same");
+         },
+         Links::refused, true},
+        {"the same bytes with other permissions",
+         [](const QString& a, const QString& b) {
+             writeFile(a, "same", 0644);
+             writeFile(b, "same", 0600);
+         },
+         Links::refused, false},
+        {"an empty file and a file with one byte",
+         [](const QString& a, const QString& b) {
+             writeFile(a, "");
+             writeFile(b, "x");
+         },
+         Links::refused, false},
+        {"bytes moving between the contents and the name",
+         [](const QString& a, const QString& b) {
+             writeFile(a + QStringLiteral("/ab"), "c");
+             writeFile(b + QStringLiteral("/a"), "bc");
+         },
+         Links::refused, false},
+        {"a folder and its copy",
+         [](const QString& a, const QString& b) {
+             writeTree(a);
+             DotfileFiles::copyItem(a, b);
+         },
+         Links::refused, true},
+        {"a folder and its copy with a file renamed",
+         [](const QString& a, const QString& b) {
+             writeTree(a);
+             DotfileFiles::copyItem(a, b);
+             QFile::rename(b + QStringLiteral("/init.lua"), b + QStringLiteral("/init.vim"));
+         },
+         Links::refused, false},
+        {"a folder and its copy with an empty hidden file added",
+         [](const QString& a, const QString& b) {
+             writeTree(a);
+             DotfileFiles::copyItem(a, b);
+             writeFile(b + QStringLiteral("/bin/.keep"), "");
+         },
+         Links::refused, false},
+        {"a folder and its copy with an empty folder added",
+         [](const QString& a, const QString& b) {
+             writeTree(a);
+             DotfileFiles::copyItem(a, b);
+             QDir().mkpath(b + QStringLiteral("/bin/empty"));
+         },
+         Links::refused, false},
+        {"a folder and its copy with the folder's permissions changed",
+         [](const QString& a, const QString& b) {
+             writeTree(a);
+             DotfileFiles::copyItem(a, b);
+             ::chmod(QFile::encodeName(b + QStringLiteral("/bin")).constData(), 0700);
+         },
+         Links::refused, false},
+        {"two links with the same target",
+         [](const QString& a, const QString& b) {
+             makeLink(a, QStringLiteral("../target"));
+             makeLink(b, QStringLiteral("../target"));
+         },
+         Links::allowed, true},
+        {"links with other targets",
+         [](const QString& a, const QString& b) {
+             makeLink(a, QStringLiteral("../target"));
+             makeLink(b, QStringLiteral("../other"));
+         },
+         Links::allowed, false},
+        {"a link and the file it points at",
+         [](const QString& a, const QString& b) {
+             writeFile(b, "target");
+             makeLink(a, b);
+         },
+         Links::allowed, false},
+        {"folders with links inside, where links are allowed",
+         [](const QString& a, const QString& b) {
+             makeLink(a + QStringLiteral("/inner"), QStringLiteral("/nowhere"));
+             makeLink(b + QStringLiteral("/inner"), QStringLiteral("/nowhere"));
+         },
+         Links::allowed, true},
+    };
+    int row = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        const QString a = path(QStringLiteral("case%1/a").arg(row));
+        const QString b = path(QStringLiteral("case%1/b").arg(row++));
+        item.build(a, b);
+        const std::optional<QString> first = fingerprintOf(a, item.links);
+        const std::optional<QString> second = fingerprintOf(b, item.links);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->size(), 64);
+        EXPECT_EQ(*first, first->toLower());
+        EXPECT_EQ(*first == *second, item.same);
+    }
+}
+
+TEST_F(DotfileFingerprint, AMissingItemHasNoneAndAnEmptyFileHasOne)
+{
+    EXPECT_EQ(fingerprintOf(path(QStringLiteral("missing"))), std::nullopt);
+    EXPECT_EQ(fingerprintOf(path(QStringLiteral("missing/below"))), std::nullopt);
+    writeFile(path(QStringLiteral("file")), "");
+    EXPECT_EQ(fingerprintOf(path(QStringLiteral("file/below"))), std::nullopt);
+    EXPECT_NE(fingerprintOf(path(QStringLiteral("file"))), std::nullopt);
+}
+
+TEST_F(DotfileFingerprint, ALinkIsTakenByItsTargetTextAlone)
+{
+    const QString target = writeFile(path(QStringLiteral("target")), "before");
+    const QString link = path(QStringLiteral("link"));
+    makeLink(link, target);
+    const std::optional<QString> before = fingerprintOf(link);
+
+    writeFile(target, "after, and longer");
+    EXPECT_EQ(fingerprintOf(link), before);
+    QFile::remove(target);
+    EXPECT_EQ(fingerprintOf(link), before);
+}
+
+TEST_F(DotfileFingerprint, RefusesLinksWhereTheyArentAllowedAndSpecialFilesEverywhere)
+{
+    writeFile(path(QStringLiteral("file")), "x");
+    makeLink(path(QStringLiteral("link")), path(QStringLiteral("file")));
+    makeLink(path(QStringLiteral("tree/sub/inner")), QStringLiteral("../.."));
+    makePipe(path(QStringLiteral("pipe")));
+    makePipe(path(QStringLiteral("piped/sub/fifo")));
+
+    const QString linkMessage
+        = QStringLiteral(" is a symbolic link inside the repository. Select its original file or folder instead.");
+    const QString notRegularMessage = QStringLiteral(" isn't a regular file, folder or symbolic link.");
+    const struct {
+        QString item;
+        Links links;
+        QString message;
+    } cases[] = {
+        {"link", Links::refused, "link" + linkMessage},
+        {"tree", Links::refused, "inner" + linkMessage},
+        {"pipe", Links::allowed, path("pipe") + notRegularMessage},
+        {"piped", Links::allowed, path("piped/sub/fifo") + notRegularMessage},
+        {"piped", Links::refused, path("piped/sub/fifo") + notRegularMessage},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.item.toStdString());
+        EXPECT_EQ(failureMessage([&] { DotfileFiles::fingerprint(path(row.item), row.links); }), row.message);
+    }
+    EXPECT_NE(fingerprintOf(path(QStringLiteral("tree")), Links::allowed), std::nullopt);
+}
+
+class DotfileFileSystem : public DotfileFingerprint {};
+
+TEST_F(DotfileFileSystem, ContainmentAcceptsOnlyRealFoldersOnTheWay)
+{
+    const QString allowed = path(QStringLiteral("allowed"));
+    QDir().mkpath(allowed + QStringLiteral("/real/deeper"));
+    QDir().mkpath(path(QStringLiteral("elsewhere")));
+    makeLink(allowed + QStringLiteral("/linked"), path(QStringLiteral("elsewhere")));
+    writeFile(allowed + QStringLiteral("/file"), "x");
+    makeLink(path(QStringLiteral("allowed-link")), allowed);
+
+    const QString linkedFolder
+        = QStringLiteral(" isn't a regular folder. Choose a destination without linked folders in its path.");
+    const struct {
+        QString item;
+        QString folder;
+        QString message;
+    } cases[] = {
+        {allowed + "/item", allowed, "no error"},
+        {allowed + "/real/deeper/item", allowed, "no error"},
+        {allowed + "/missing/below/item", allowed, "no error"},
+        {allowed + "/linked", allowed, "no error"}, // the item itself isn't looked at
+        {allowed + "/linked/item", allowed, allowed + "/linked" + linkedFolder},
+        {allowed + "/file/item", allowed, allowed + "/file" + linkedFolder},
+        {path("elsewhere/item"), allowed, path("elsewhere/item") + " is outside its allowed folder."},
+        {path("allowed-x/item"), allowed, path("allowed-x/item") + " is outside its allowed folder."},
+        {allowed + "/item", path("missing"), path("missing") + " isn't a regular folder."},
+        {allowed + "/file/item", allowed + "/file", allowed + "/file isn't a regular folder."},
+        {path("allowed-link/item"), path("allowed-link"), path("allowed-link") + " isn't a regular folder."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.item.toStdString());
+        EXPECT_EQ(failureMessage([&] { DotfileFiles::checkContainment(row.item, row.folder); }), row.message);
+    }
+}
+
+TEST_F(DotfileFileSystem, PathsOverlapWhenEqualOrNestedIgnoringCase)
+{
+    const struct {
+        QString first;
+        QString second;
+        bool overlap;
+    } cases[] = {
+        {"/A/B", "/a/b/c", true}, {"/a/b/c", "/A/B", true}, {"/a/b", "/a/b", true},
+        {"/a/b/", "/a/b", true},  {"/a/x/../b", "/a/b/c", true}, {"/a/bc", "/a/b", false},
+        {"/a/b", "/a/bc", false}, {"/a/b", "/c/b", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE((row.first + u' ' + row.second).toStdString());
+        EXPECT_EQ(DotfileFiles::pathsOverlap(row.first, row.second), row.overlap);
+    }
+}
+
+TEST_F(DotfileFileSystem, ACopyKeepsEveryPermissionWhateverTheUmask)
+{
+    const QString source = path(QStringLiteral("source"));
+    writeTree(source);
+    const mode_t savedMask = ::umask(077);
+
+    DotfileFiles::copyItem(source, path(QStringLiteral("copy")));
+    DotfileFiles::copyItem(source + QStringLiteral("/bin/run"), path(QStringLiteral("run")));
+    ::umask(savedMask);
+
+    EXPECT_EQ(fingerprintOf(path(QStringLiteral("copy")), Links::refused), fingerprintOf(source, Links::refused));
+    EXPECT_EQ(permissionsOf(path(QStringLiteral("copy"))), 0750u);
+    EXPECT_EQ(permissionsOf(path(QStringLiteral("copy/locked"))), 0555u);
+    EXPECT_EQ(permissionsOf(path(QStringLiteral("copy/locked/read-only"))), 0444u);
+    EXPECT_EQ(permissionsOf(path(QStringLiteral("run"))), 0755u);
+    EXPECT_EQ(readFile(path(QStringLiteral("copy/locked/read-only"))), "fixed");
+}
+
+TEST_F(DotfileFileSystem, ACopyRefusesLinksAndSpecialFilesAndAnExistingTarget)
+{
+    writeFile(path(QStringLiteral("outside/secret")), "secret");
+    makeLink(path(QStringLiteral("linked/sub/escape")), path(QStringLiteral("outside")));
+    makePipe(path(QStringLiteral("piped/fifo")));
+    writeFile(path(QStringLiteral("file")), "x");
+    writeFile(path(QStringLiteral("taken")), "already here");
+
+    EXPECT_EQ(failureMessage([&] { DotfileFiles::copyItem(path("linked"), path("copy1")); }),
+              "escape is a symbolic link inside the repository. Select its original file or folder instead.");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("copy1/sub/escape/secret"))));
+    EXPECT_EQ(failureMessage([&] { DotfileFiles::copyItem(path("piped"), path("copy2")); }),
+              path("piped/fifo") + " isn't a regular file, folder or symbolic link.");
+
+    try {
+        DotfileFiles::copyItem(path(QStringLiteral("file")), path(QStringLiteral("taken")));
+        ADD_FAILURE() << "copied over an existing file";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.code, EEXIST);
+    }
+    EXPECT_EQ(readFile(path(QStringLiteral("taken"))), "already here");
+}
+
+TEST_F(DotfileFileSystem, AnExclusiveMoveNeverReplacesWhatIsThere)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& target)> occupy;
+    } cases[] = {
+        {"a file", [](const QString& target) { writeFile(target, "there"); }},
+        {"an empty folder", [](const QString& target) { QDir().mkpath(target); }},
+        {"a link to nowhere", [](const QString& target) { makeLink(target, QStringLiteral("/nowhere")); }},
+    };
+    for (const bool folder : {false, true}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(std::string(row.what) + (folder ? " over a folder" : " over a file"));
+            const QString root = path(QStringLiteral("moves"));
+            QDir(root).removeRecursively();
+            const QString source = root + QStringLiteral("/source");
+            const QString target = root + QStringLiteral("/target");
+            if (folder)
+                writeFile(source + QStringLiteral("/inside"), "moved");
+            else
+                writeFile(source, "moved");
+            row.occupy(target);
+            const std::optional<QString> sourceBefore = fingerprintOf(source);
+            const std::optional<QString> targetBefore = fingerprintOf(target);
+
+            try {
+                DotfileFiles::moveExclusively(source, target);
+                ADD_FAILURE() << "moved over what was there";
+            } catch (const FileSystemError& error) {
+                EXPECT_TRUE(error.code == EEXIST || error.code == ENOTEMPTY) << error.code;
+                EXPECT_EQ(error.operation, FileSystemError::Operation::move);
+            }
+            EXPECT_EQ(fingerprintOf(source), sourceBefore);
+            EXPECT_EQ(fingerprintOf(target), targetBefore);
+        }
+    }
+
+    const QString free = path(QStringLiteral("moves/free"));
+    DotfileFiles::moveExclusively(path(QStringLiteral("moves/source")), free);
+    EXPECT_EQ(readFile(free + QStringLiteral("/inside")), "moved");
+}
+
+TEST_F(DotfileFileSystem, RemovalNeverFollowsALink)
+{
+    const QString outside = writeFile(path(QStringLiteral("outside/keep")), "mine");
+    const QString tree = path(QStringLiteral("tree"));
+    writeTree(tree);
+    makeLink(tree + QStringLiteral("/to-folder"), path(QStringLiteral("outside")));
+    makeLink(tree + QStringLiteral("/locked/to-file"), outside);
+    ::chmod(QFile::encodeName(tree + QStringLiteral("/locked")).constData(), 0555);
+    const QString link = path(QStringLiteral("top-link"));
+    makeLink(link, path(QStringLiteral("outside")));
+
+    DotfileFiles::removeItem(tree);
+    DotfileFiles::removeItem(link);
+    DotfileFiles::removeItem(path(QStringLiteral("never-there")));
+
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_FALSE(DotfileFiles::isSymbolicLink(link));
+    EXPECT_EQ(readFile(outside), "mine");
+    EXPECT_EQ(QDir(path(QStringLiteral("outside"))).entryList(QDir::Files), QStringList{"keep"});
+}
+
+TEST_F(DotfileFileSystem, AttributesDescribeTheItemItself)
+{
+    writeFile(path(QStringLiteral("file")), "12345", 0640);
+    makeLink(path(QStringLiteral("link")), path(QStringLiteral("file")));
+    makePipe(path(QStringLiteral("pipe")));
+    using Kind = DotfileFiles::ItemAttributes::Kind;
+
+    const auto file = DotfileFiles::itemAttributes(path(QStringLiteral("file")));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, (DotfileFiles::ItemAttributes{Kind::regular, 0640, 5}));
+    EXPECT_EQ(DotfileFiles::itemAttributes(path(QStringLiteral("link")))->kind, Kind::symbolicLink);
+    EXPECT_EQ(DotfileFiles::itemAttributes(path(QStringLiteral("pipe")))->kind, Kind::other);
+    EXPECT_EQ(DotfileFiles::itemAttributes(home.home())->kind, Kind::directory);
+    EXPECT_EQ(DotfileFiles::itemAttributes(path(QStringLiteral("missing"))), std::nullopt);
+
+    EXPECT_TRUE(DotfileFiles::isSymbolicLink(path(QStringLiteral("link"))));
+    EXPECT_FALSE(DotfileFiles::isSymbolicLink(path(QStringLiteral("file"))));
+    EXPECT_FALSE(DotfileFiles::isSymbolicLink(path(QStringLiteral("missing"))));
+}
+
+TEST_F(DotfileFileSystem, ResolvedPathsFollowLinksInTheExistingPartOnly)
+{
+    QDir().mkpath(path(QStringLiteral("real")));
+    makeLink(path(QStringLiteral("via")), path(QStringLiteral("real")));
+    const QString real = QFileInfo(path(QStringLiteral("real"))).canonicalFilePath();
+
+    EXPECT_EQ(DotfileFiles::resolvedPath(path(QStringLiteral("via"))), real);
+    EXPECT_EQ(DotfileFiles::resolvedPath(path(QStringLiteral("via/not/yet"))), real + QStringLiteral("/not/yet"));
+    EXPECT_EQ(DotfileFiles::resolvedPath(path(QStringLiteral("via/./x/../y"))), real + QStringLiteral("/y"));
+}
+
+} // namespace
