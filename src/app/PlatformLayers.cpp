@@ -1,5 +1,7 @@
 #include "app/PlatformLayers.h"
 
+#include "engine/MacPreferences.h"
+
 namespace tolva {
 
 namespace {
@@ -16,6 +18,7 @@ std::shared_ptr<Layer> unowned(Layer& layer)
 
 PlatformLayers::PlatformLayers()
     : cloudDownloads(unowned(platform::CloudDownloads::system()))
+    , preferencesStore(MacPreferences::systemStore())
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CloudDownloads.h"
+#include "platform/PreferencesStore.h"
 
 #include <memory>
 
@@ -14,6 +15,8 @@ struct PlatformLayers {
 
     // Asks iCloud Drive for the data files it holds only as placeholders.
     std::shared_ptr<platform::CloudDownloads> cloudDownloads;
+    // The user's macOS preferences, which setups read, apply and restore.
+    std::shared_ptr<platform::PreferencesStore> preferencesStore;
 };
 
 } // namespace tolva

@@ -1,6 +1,7 @@
 #include "system/DataFile.h"
 
 #include "system/FileReadError.h"
+#include "system/FileSystemError.h"
 #include "system/FileWriteError.h"
 
 #include <QDir>
@@ -32,11 +33,6 @@ struct Descriptor {
 [[noreturn]] void failRead(const QString& file, int errorNumber)
 {
     throw FileReadError(FileReadError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
-}
-
-[[noreturn]] void failWrite(const QString& file, int errorNumber)
-{
-    throw FileWriteError(FileWriteError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
 } // namespace
@@ -112,15 +108,15 @@ void moveAside(const QString& file, const QString& aside)
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(from, error);
     if (error)
-        failWrite(file, error.value());
+        throw FileSystemError(FileSystemError::Operation::read, error.value(), file);
     if (!std::filesystem::exists(status))
         return;
     // remove_all removes a link itself, never what it points to.
     std::filesystem::remove_all(to, error);
     if (error)
-        failWrite(aside, error.value());
+        throw FileSystemError(FileSystemError::Operation::remove, error.value(), aside);
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        failWrite(aside, errno);
+        throw FileSystemError::fromErrno(FileSystemError::Operation::move, file, aside);
 }
 
 } // namespace tolva::dataFile

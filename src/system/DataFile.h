@@ -29,7 +29,7 @@ void write(const QString& file, const QByteArray& bytes);
 
 // Moves whatever stands at `file` (a file, a folder or a link, never what a
 // link points to) to `aside`, in place of anything there before. Nothing to
-// do when `file` does not exist. Throws `FileWriteError`.
+// do when `file` does not exist. Throws `FileSystemError`.
 void moveAside(const QString& file, const QString& aside);
 
 } // namespace tolva::dataFile

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <cerrno>
-
 namespace tolva {
 
 FileWriteError::FileWriteError(Case kind, QString path, QString detail)
@@ -21,21 +19,6 @@ FileWriteError::Case FileWriteError::caseFor(QFileDevice::FileError error)
     case QFileDevice::OpenError:
         return Case::noPermission;
     case QFileDevice::ResourceError:
-        return Case::outOfSpace;
-    default:
-        return Case::unknown;
-    }
-}
-
-FileWriteError::Case FileWriteError::caseFor(int errorNumber)
-{
-    switch (errorNumber) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return Case::noPermission;
-    case ENOSPC:
-    case EDQUOT:
         return Case::outOfSpace;
     default:
         return Case::unknown;

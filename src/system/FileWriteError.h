@@ -17,8 +17,6 @@ public:
 
     // The case for a failure reported by QFile or QSaveFile.
     static Case caseFor(QFileDevice::FileError error);
-    // The case for an errno from the file system.
-    static Case caseFor(int errorNumber);
 
     Case kind;
     QString path;   // the file or folder that could not be written
