@@ -1,11 +1,16 @@
 # One static library per source folder. Sources are found by globbing, so a
 # new file in a folder joins its library without touching any CMake file.
 #
-#   tolva_library(<target> <folder> [DEPS <targets>...])
+#   tolva_library(<target> <folder> [DEPS <targets>...] [EXCLUDE <subfolders>...])
+#
+# EXCLUDE leaves out subfolders that are libraries of their own.
 function(tolva_library target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${folder}/*.cpp" "${folder}/*.h")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "/${folder}/${excluded}/")
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)

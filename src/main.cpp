@@ -1,5 +1,5 @@
 // The program entry: the first argument chooses the mode.
-#include "platform/SystemAdminLayers.h"
+#include "platform/widgets/SystemAdminLayers.h"
 #include "platform/UserAccount.h"
 #include "system/AdminApproval.h"
 

@@ -28,6 +28,14 @@ QString userMessage(const std::exception& error)
     return what.isEmpty() ? QCoreApplication::translate("Error", "The operation couldn’t be completed.") : what;
 }
 
+QString localizedDescription(const std::exception& error)
+{
+    if (auto tolvaError = dynamic_cast<const Error*>(&error))
+        return tolvaError->description();
+    const QString what = QString::fromUtf8(error.what());
+    return what.isEmpty() ? QCoreApplication::translate("Error", "The operation couldn’t be completed.") : what;
+}
+
 QString userMessage(const std::exception_ptr& error)
 {
     try {

@@ -33,4 +33,9 @@ private:
 QString userMessage(const std::exception& error);
 QString userMessage(const std::exception_ptr& error);
 
+// The error's own description, without the application's wording of
+// userMessage: what the platform would show for it. For an error from
+// outside the program, its what() text.
+QString localizedDescription(const std::exception& error);
+
 } // namespace tolva

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace tolva::platform {
@@ -25,9 +24,6 @@ public:
     // The text typed when the accept button was chosen; none on cancel.
     virtual std::optional<QString> ask(const PasswordPrompt& prompt) = 0;
 };
-
-// The Qt Widgets form; needs a QApplication.
-std::unique_ptr<PasswordDialog> makeWidgetsPasswordDialog();
 
 // Answers from a list (none once it runs out, as if cancelled) and records
 // every prompt it was shown.

@@ -1,6 +1,7 @@
 #include "system/DataFile.h"
 
 #include "system/FileReadError.h"
+#include "system/FileSystemError.h"
 #include "system/FileWriteError.h"
 
 #include <QDir>
@@ -8,7 +9,9 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +99,24 @@ void write(const QString& file, const QByteArray& bytes)
     }
     if (!save.commit())
         throw FileWriteError(FileWriteError::caseFor(save.error()), file, save.errorString());
+}
+
+void moveAside(const QString& file, const QString& aside)
+{
+    const std::filesystem::path from(QFile::encodeName(file).toStdString());
+    const std::filesystem::path to(QFile::encodeName(aside).toStdString());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(from, error);
+    if (error)
+        throw FileSystemError(FileSystemError::Operation::read, error.value(), file);
+    if (!std::filesystem::exists(status))
+        return;
+    // remove_all removes a link itself, never what it points to.
+    std::filesystem::remove_all(to, error);
+    if (error)
+        throw FileSystemError(FileSystemError::Operation::remove, error.value(), aside);
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw FileSystemError::fromErrno(FileSystemError::Operation::move, file, aside);
 }
 
 } // namespace tolva::dataFile

@@ -27,4 +27,9 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
 // every missing parent. Throws `FileWriteError`; the old file is then unchanged.
 void write(const QString& file, const QByteArray& bytes);
 
+// Moves whatever stands at `file` (a file, a folder or a link, never what a
+// link points to) to `aside`, in place of anything there before. Nothing to
+// do when `file` does not exist. Throws `FileSystemError`.
+void moveAside(const QString& file, const QString& aside);
+
 } // namespace tolva::dataFile

@@ -163,4 +163,43 @@ TEST(Uniqued, KeepsTheFirstOccurrenceInOrder)
     EXPECT_EQ(uniqued(QStringList{}), QStringList{});
 }
 
+TEST(MergeKeepingFirst, KeepsTheFirstListAndAddsOnlyNewKeysOfTheSecond)
+{
+    struct Named {
+        QString key;
+        QString value;
+        bool operator==(const Named&) const = default;
+    };
+    const auto named = [](const char* key, const char* value) {
+        return Named{QString::fromLatin1(key), QString::fromLatin1(value)};
+    };
+    const struct {
+        const char* row;
+        QList<Named> first;
+        QList<Named> second;
+        QList<Named> merged;
+    } rows[] = {
+        {"both empty", {}, {}, {}},
+        {"first alone", {named("a", "1")}, {}, {named("a", "1")}},
+        {"second alone, repeats kept", {}, {named("a", "1"), named("a", "2")}, {named("a", "1"), named("a", "2")}},
+        {"a shared key keeps the first list's element",
+         {named("b", "mine"), named("a", "mine")},
+         {named("a", "theirs"), named("c", "theirs"), named("b", "theirs")},
+         {named("b", "mine"), named("a", "mine"), named("c", "theirs")}},
+        {"repeats within the first list stay",
+         {named("a", "1"), named("a", "2")},
+         {named("a", "3")},
+         {named("a", "1"), named("a", "2")}},
+        {"two new elements with one key both stay",
+         {named("a", "mine")},
+         {named("d", "1"), named("d", "2")},
+         {named("a", "mine"), named("d", "1"), named("d", "2")}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(mergeKeepingFirst(row.first, row.second, &Named::key), row.merged) << row.row;
+        EXPECT_EQ(mergeKeepingFirst(row.first, row.second, [](const Named& n) { return n.key; }), row.merged)
+            << row.row;
+    }
+}
+
 } // namespace

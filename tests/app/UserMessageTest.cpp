@@ -1,3 +1,4 @@
+#include "app/AppModel.h"
 #include "catalog/DetailsError.h"
 #include "model/DeveloperError.h"
 #include "model/DotfilesError.h"
@@ -7,6 +8,8 @@
 #include "model/SetupFile.h"
 #include "model/SetupFileError.h"
 #include "system/FetchError.h"
+#include "system/FileReadError.h"
+#include "system/FileWriteError.h"
 #include "system/JSONStream.h"
 #include "system/TapError.h"
 #include "system/ToolError.h"
@@ -67,6 +70,20 @@ TEST(UserMessage, EveryRowOfTheTable)
                         "repository.")},
         {"tap listing rate limited", [] { throw TapError::rateLimited(); },
          QStringLiteral("GitHub's limit for anonymous requests was reached. Try again in an hour.")},
+        {"settings: not Homebrew",
+         [] { throw AppModel::SettingsError::notHomebrew(QStringLiteral("/usr/local/bin/brew-wrapper")); },
+         QStringLiteral("/usr/local/bin/brew-wrapper doesn't look like Homebrew's brew command.")},
+        {"data file still downloading",
+         [] { throw FileReadError::stillDownloading(QStringLiteral("/Drive/Tolva/setups.json")); },
+         QStringLiteral("setups.json is still downloading from iCloud Drive")},
+        {"iCloud Drive off", [] { throw FileReadError::iCloudDriveOff(); },
+         QStringLiteral("iCloud Drive is off. Turn it on in System Settings > Apple Account > iCloud.")},
+        {"data file not readable",
+         [] { throw FileReadError(FileReadError::Case::noPermission, QStringLiteral("/data/tolva/taps.json")); },
+         QStringLiteral("The file “taps.json” couldn’t be opened because you don’t have permission to view it.")},
+        {"data file not writable",
+         [] { throw FileWriteError(FileWriteError::Case::noPermission, QStringLiteral("/data/tolva/taps.json")); },
+         QStringLiteral("You don’t have permission to save the file “taps.json” in the folder “tolva”.")},
         {"setup file unreadable", [] { SetupFile::read("{}", Timestamp{}); },
          QStringLiteral("This isn't a Tolva setup file, or it's damaged.")},
         {"setup file newer", [] { throw SetupFileError::newer(); },

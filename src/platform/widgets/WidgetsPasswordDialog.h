@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,5 +39,8 @@ class WidgetsPasswordDialog : public PasswordDialog {
 public:
     std::optional<QString> ask(const PasswordPrompt& prompt) override;
 };
+
+// The Qt Widgets form; needs a QApplication.
+std::unique_ptr<PasswordDialog> makeWidgetsPasswordDialog();
 
 } // namespace tolva::platform

@@ -1,4 +1,4 @@
-#include "platform/WidgetsPasswordDialog.h"
+#include "platform/widgets/WidgetsPasswordDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -5,6 +5,7 @@
 #include "platform/OwnerAuthentication.h"
 #include "platform/PasswordDialog.h"
 #include "platform/UserAccount.h"
+#include "platform/widgets/WidgetsPasswordDialog.h"
 
 #include <memory>
 

@@ -1,0 +1,629 @@
+#pragma once
+
+#include "app/Destination.h"
+#include "app/PlatformLayers.h"
+#include "app/UserDefaults.h"
+#include "catalog/Catalog.h"
+#include "catalog/CatalogEntry.h"
+#include "catalog/CatalogFetch.h"
+#include "engine/AdminGate.h"
+#include "engine/RunRecord.h"
+#include "engine/RunState.h"
+#include "model/Brewfile.h"
+#include "model/DeveloperState.h"
+#include "model/Error.h"
+#include "model/Item.h"
+#include "model/Kit.h"
+#include "model/SavedSetup.h"
+#include "system/AvailableUpdate.h"
+#include "system/Homebrew.h"
+#include "system/InstallStep.h"
+#include "system/InstalledState.h"
+#include "system/JSONFile.h"
+#include "system/TapFetch.h"
+#include "system/TapListing.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <variant>
+
+namespace tolva {
+
+// The one application model of the process: all state the windows, the menu
+// and the command line share, and the operations on it. Lives on the main
+// thread from its construction to the end of the process.
+//
+// Every stored property has a getter and a `…Changed` signal. A property of
+// a type with value equality notifies only when an assignment changes it;
+// the others notify on every assignment. A change made in place (one entry
+// of a table, one element of a list) always notifies, and every assignment
+// of `catalogState` also advances `catalogVersion`. Views write only the
+// requests to the window, the selection, the preview and the alert; every
+// other property changes through the model's own operations.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    // --- Nested types ---
+
+    // The state of the Homebrew catalogue. Has no equality: every assignment
+    // notifies.
+    class CatalogState {
+    public:
+        struct Ready {
+            Catalog catalog; // loaded and shown
+        };
+        struct Failed {
+            QString message; // no catalogue could be loaded
+        };
+        struct Loading { };
+
+        enum class Kind { ready, failed, loading };
+
+        static CatalogState ready(Catalog catalog) { return CatalogState(Ready{std::move(catalog)}); }
+        static CatalogState failed(QString message) { return CatalogState(Failed{std::move(message)}); }
+        static CatalogState loading() { return CatalogState(Loading{}); }
+
+        using Value = std::variant<Ready, Failed, Loading>;
+
+        explicit CatalogState(Value value)
+            : value(std::move(value))
+        {
+        }
+
+        Kind kind() const { return static_cast<Kind>(value.index()); }
+        // The catalogue while ready; null otherwise.
+        const Catalog* catalog() const;
+        // The message while failed; null otherwise.
+        const QString* failureMessage() const;
+
+        Value value;
+    };
+
+    // The name prompt the main window shows while `namePrompt` is set;
+    // confirming it calls the matching operation with the typed name. Has
+    // no equality.
+    class NamePrompt {
+    public:
+        struct NewSetup {
+            QList<Item> items;
+            QString suggestedName; // what the prompt starts with
+        };
+        struct Rename {
+            SavedSetup setup;
+        };
+        struct NewKit {
+            QList<Item> items;
+        };
+        struct RenameKit {
+            Kit kit;
+        };
+        struct AddTap { };
+
+        enum class Kind { newSetup, rename, newKit, renameKit, addTap };
+
+        static NamePrompt newSetup(QList<Item> items, QString suggestedName)
+        {
+            return NamePrompt(NewSetup{std::move(items), std::move(suggestedName)});
+        }
+        static NamePrompt rename(SavedSetup setup) { return NamePrompt(Rename{std::move(setup)}); }
+        static NamePrompt newKit(QList<Item> items) { return NamePrompt(NewKit{std::move(items)}); }
+        static NamePrompt renameKit(Kit kit) { return NamePrompt(RenameKit{std::move(kit)}); }
+        static NamePrompt addTap() { return NamePrompt(AddTap{}); }
+
+        using Value = std::variant<NewSetup, Rename, NewKit, RenameKit, AddTap>;
+
+        explicit NamePrompt(Value value)
+            : value(std::move(value))
+        {
+        }
+
+        Kind kind() const { return static_cast<Kind>(value.index()); }
+
+        Value value;
+    };
+
+    // Reachability of the network as last reported. `backOnline` lasts a
+    // little while after the network came back, then becomes `online`.
+    enum class Connection { online, offline, backOnline };
+
+    // The error of the settings: a chosen program that does not answer as
+    // Homebrew's brew command. Worded by userMessage.
+    class SettingsError : public Error {
+    public:
+        enum class Case { notHomebrew };
+
+        static SettingsError notHomebrew(QString path) { return SettingsError(Case::notHomebrew, std::move(path)); }
+
+        Case kind;
+        QString path; // of the chosen program
+
+        QString description() const override { return genericDescription(); }
+        QString userMessage() const override;
+        bool operator==(const SettingsError&) const = default;
+
+    private:
+        SettingsError(Case kind, QString path)
+            : kind(kind)
+            , path(std::move(path))
+        {
+        }
+    };
+
+    // What a run does: the one request that views and the command line hand
+    // to the run operation.
+    class RunKind {
+    public:
+        struct Install {
+            QList<Item> items;
+            bool operator==(const Install&) const = default;
+        };
+        struct Update {
+            QList<Item> items; // apply the pending updates of these
+            bool operator==(const Update&) const = default;
+        };
+        struct Setup {
+            QUuid id; // bring the Mac in line with this saved setup
+            bool operator==(const Setup&) const = default;
+        };
+        struct Remove {
+            QList<Item> items;
+            bool operator==(const Remove&) const = default;
+        };
+
+        enum class Kind { install, update, setup, remove };
+
+        static RunKind install(QList<Item> items) { return RunKind(Install{std::move(items)}); }
+        static RunKind update(QList<Item> items) { return RunKind(Update{std::move(items)}); }
+        static RunKind setup(QUuid id) { return RunKind(Setup{id}); }
+        static RunKind remove(QList<Item> items) { return RunKind(Remove{std::move(items)}); }
+
+        using Value = std::variant<Install, Update, Setup, Remove>;
+
+        explicit RunKind(Value value)
+            : value(std::move(value))
+        {
+        }
+
+        Kind kind() const { return static_cast<Kind>(value.index()); }
+
+        bool operator==(const RunKind&) const = default;
+
+        Value value;
+    };
+
+    // Finds the brew command, trying a configured path first.
+    using HomebrewLocator = std::function<std::optional<Homebrew>(const std::optional<QString>& configuredPath)>;
+    // Receives one line of a run's log.
+    using RunLog = std::function<void(const QString& line)>;
+
+    // --- Construction ---
+
+    // Reads the data files at once and starts nothing else; never fails. A
+    // data file that does not load leaves its collection empty and sets its
+    // load error. `defaults` must outlive the model.
+    AppModel(CatalogFetch fetch, TapFetch tapFetch, QString localDataDirectory, UserDefaults& defaults,
+             HomebrewLocator locateHomebrew, QStringList applicationFolders, QList<Kit> kits,
+             PlatformLayers layers = {}, QObject* parent = nullptr);
+
+    // The folder "tolva" in the user's data folder.
+    static QString defaultLocalDataDirectory();
+
+    // --- Data files and where they live ---
+
+    // The iCloud Drive folder in the home folder, when it exists.
+    static std::optional<QString> iCloudDriveFolder();
+    // Where setups and kits live while sync is on: the folder "Tolva" in
+    // iCloud Drive, when the default says so and iCloud Drive exists.
+    static std::optional<QString> syncFolder(const UserDefaults& defaults);
+
+    // Reads setups and kits again from the files the model points to now.
+    // Each read that succeeds replaces its list and clears its load error;
+    // one that fails sets the error and keeps the list.
+    void reloadSetupsAndKits();
+
+    // Write the whole collection, except while its load error is set (a
+    // file that failed to load is never overwritten). A failed write becomes
+    // the alert message; the collection stays as it is in memory.
+    void saveSetups();
+    void saveKits();
+    void saveTaps();
+    void saveHistory();
+
+    // Changes the first saved setup with `id` in place and notifies; false
+    // when there is none. The caller saves with saveSetups.
+    bool editSetup(const QUuid& id, const std::function<void(SavedSetup&)>& change);
+
+    // Moves setups and kits into iCloud Drive (on) or back to the local data
+    // folder (off), merged with what the target folder holds already. Throws
+    // when iCloud Drive is off, when the setups failed to load, or when a
+    // target file can't be read or written; the model and the default are
+    // then unchanged. The files left behind stay as they are.
+    void setSyncsWithICloudDrive(bool on);
+
+    // The held items in the order of their file: ascending by item key ("id "
+    // and the App Store id, or the reference's full name), compared as text.
+    static QList<Item> heldFileOrder(const QSet<Item>& items);
+
+    // --- Catalogue ---
+
+    const CatalogState& catalogState() const { return m_catalogState; }
+    qint64 catalogVersion() const { return m_catalogVersion; }
+    bool isRefreshingCatalog() const { return m_isRefreshingCatalog; }
+    const std::optional<QString>& catalogRefreshError() const { return m_catalogRefreshError; }
+
+    // --- This Mac and its environment ---
+
+    const InstalledState& installed() const { return m_installed; }
+    const std::optional<QString>& installedError() const { return m_installedError; }
+    const std::optional<Homebrew>& homebrew() const { return m_homebrew; }
+    const HomebrewLocator& locateHomebrew() const { return m_locateHomebrew; }
+    const QStringList& applicationFolders() const { return m_applicationFolders; }
+    UserDefaults& defaults() const { return m_defaults; }
+
+    // --- The user's library ---
+
+    const QList<Kit>& kits() const { return m_kits; } // built in
+    const QList<Kit>& customKits() const { return m_customKits; }
+    const JSONFile<QList<Kit>>& customKitsFile() const { return m_customKitsFile; }
+    const std::optional<QString>& kitsLoadError() const { return m_kitsLoadError; }
+    const QList<SavedSetup>& setups() const { return m_setups; }
+    const std::optional<QString>& setupsLoadError() const { return m_setupsLoadError; }
+    const QList<TapListing>& taps() const { return m_taps; }
+    const std::optional<QString>& tapsLoadError() const { return m_tapsLoadError; }
+    const QList<RunRecord>& history() const { return m_history; } // newest first
+    const std::optional<QString>& historyLoadError() const { return m_historyLoadError; }
+
+    // --- Requests to the main window ---
+
+    const std::optional<NamePrompt>& namePrompt() const { return m_namePrompt; }
+    const std::optional<QString>& kitIconToChoose() const { return m_kitIconToChoose; }
+    bool isCleaningUp() const { return m_isCleaningUp; }
+    const std::optional<Brewfile::Import>& lastImport() const { return m_lastImport; }
+    const QString& lastImportName() const { return m_lastImportName; }
+    const std::optional<QString>& alertMessage() const { return m_alertMessage; }
+    const std::optional<QString>& alertTitle() const { return m_alertTitle; }
+
+    void setNamePrompt(std::optional<NamePrompt> prompt);
+    void setKitIconToChoose(std::optional<QString> slug);
+    void setIsCleaningUp(bool cleaningUp);
+    void setLastImport(std::optional<Brewfile::Import> import);
+    void setLastImportName(QString name);
+    void setAlertMessage(std::optional<QString> message);
+    void setAlertTitle(std::optional<QString> title);
+
+    // --- Connectivity ---
+
+    Connection connection() const { return m_connection; }
+    bool lostConnectionDuringRun() const { return m_lostConnectionDuringRun; }
+
+    // --- The run ---
+
+    // The current or last run; the run sheet shows while it is set.
+    const std::optional<RunState>& run() const { return m_run; }
+    bool isInstalling() const { return m_isInstalling; }
+    bool isPreparing() const { return m_isPreparing; }
+    const QHash<InstallStep::Action, QStringList>& stepOutput() const { return m_stepOutput; }
+    const QHash<InstallStep::Action, QDateTime>& stepStarted() const { return m_stepStarted; }
+    // Stopping one ends its step's command (Stop Now).
+    const QHash<InstallStep::Action, std::stop_source>& stepTasks() const { return m_stepTasks; }
+    bool stoppedNow() const { return m_stoppedNow; }
+    int downloadingCount() const { return m_downloadingCount; }
+    AdminGate& adminGate() { return m_adminGate; }
+    const std::optional<QString>& runNote() const { return m_runNote; }
+    const std::optional<RunKind>& lastRun() const { return m_lastRun; }
+    const std::optional<RunLog>& runLog() const { return m_runLog; }
+
+    // The command line prints the run's lines through this.
+    void setRunLog(std::optional<RunLog> log);
+
+    // --- Updates and start-up ---
+
+    const QHash<Item, AvailableUpdate>& updates() const { return m_updates; }
+    // Stopping it ends the periodic loop; nothing does in the program.
+    const std::optional<std::stop_source>& periodicCheck() const { return m_periodicCheck; }
+    bool hasCheckedUpdates() const { return m_hasCheckedUpdates; }
+    bool hasStarted() const { return m_hasStarted; }
+    bool isCheckingUpdates() const { return m_isCheckingUpdates; }
+    const std::optional<QString>& updatesError() const { return m_updatesError; }
+
+    // --- Preview and selection ---
+
+    const std::optional<CatalogEntry>& previewEntry() const { return m_previewEntry; }
+    const std::optional<QList<Item>>& itemsToRemove() const { return m_itemsToRemove; }
+    const QList<Item>& selection() const { return m_selection; }
+    const QSet<Item>& selectedSet() const { return m_selectedSet; }
+
+    void setPreviewEntry(std::optional<CatalogEntry> entry);
+    void setItemsToRemove(std::optional<QList<Item>> items);
+    // Replaces the selection (the selection bar's Clear); repeats are dropped,
+    // so `selection` and `selectedSet` always hold the same items.
+    void setSelection(const QList<Item>& items);
+
+    // --- Services, data files, held items, developer state, navigation ---
+
+    const CatalogFetch& fetch() const { return m_fetch; }
+    const TapFetch& tapFetch() const { return m_tapFetch; }
+    const JSONFile<QList<SavedSetup>>& setupsFile() const { return m_setupsFile; }
+    const QString& localDataDirectory() const { return m_localDataDirectory; }
+    const JSONFile<QList<TapListing>>& tapsFile() const { return m_tapsFile; }
+    const JSONFile<QList<RunRecord>>& historyFile() const { return m_historyFile; }
+    const JSONFile<QList<Item>>& heldFile() const { return m_heldFile; }
+    const QSet<Item>& heldItems() const { return m_heldItems; }
+    const DeveloperState& developerState() const { return m_developerState; }
+    bool isReadingDeveloperState() const { return m_isReadingDeveloperState; }
+    const std::optional<Destination>& reveal() const { return m_reveal; }
+
+    // The window shows the place and clears the request.
+    void setReveal(std::optional<Destination> destination);
+
+    // --- Folders for dotfiles and preferences ---
+
+    const QString& dotfilesDirectory() const { return m_dotfilesDirectory; }
+    const QString& dotfilesBackupsDirectory() const { return m_dotfilesBackupsDirectory; }
+    const QString& preferencesBackupsDirectory() const { return m_preferencesBackupsDirectory; }
+
+    // --- App Store cache ---
+
+    const QHash<Item, CatalogEntry>& appStoreEntries() const { return m_appStoreEntries; }
+    const QHash<QString, QList<CatalogEntry>>& appStoreQueries() const { return m_appStoreQueries; }
+    const std::optional<QList<CatalogEntry>>& topAppStoreApps() const { return m_topAppStoreApps; }
+
+signals:
+    void catalogStateChanged();
+    void catalogVersionChanged();
+    void isRefreshingCatalogChanged();
+    void catalogRefreshErrorChanged();
+
+    void installedChanged();
+    void installedErrorChanged();
+    void homebrewChanged();
+
+    void customKitsChanged();
+    void customKitsFileChanged();
+    void kitsLoadErrorChanged();
+    void setupsChanged();
+    void setupsLoadErrorChanged();
+    void historyChanged();
+    void historyLoadErrorChanged();
+    void tapsChanged();
+    void tapsLoadErrorChanged();
+
+    void namePromptChanged();
+    void kitIconToChooseChanged();
+    void isCleaningUpChanged();
+    void lastImportChanged();
+    void lastImportNameChanged();
+    void alertMessageChanged();
+    void alertTitleChanged();
+
+    void connectionChanged();
+    void lostConnectionDuringRunChanged();
+
+    void runChanged();
+    void isInstallingChanged();
+    void isPreparingChanged();
+    void stepOutputChanged();
+    void stepStartedChanged();
+    void stepTasksChanged();
+    void stoppedNowChanged();
+    void downloadingCountChanged();
+    void runNoteChanged();
+    void lastRunChanged();
+    void runLogChanged();
+
+    void updatesChanged();
+    void periodicCheckChanged();
+    void hasCheckedUpdatesChanged();
+    void hasStartedChanged();
+    void isCheckingUpdatesChanged();
+    void updatesErrorChanged();
+
+    void previewEntryChanged();
+    void itemsToRemoveChanged();
+    void selectionChanged();
+    void selectedSetChanged();
+
+    void setupsFileChanged();
+    void heldItemsChanged();
+    void developerStateChanged();
+    void isReadingDeveloperStateChanged();
+    void revealChanged();
+
+    void appStoreEntriesChanged();
+    void appStoreQueriesChanged();
+    void topAppStoreAppsChanged();
+
+protected:
+    // The setters of the model's own operations, by the same two rules.
+    void setCatalogState(CatalogState state); // also advances catalogVersion
+    void setIsRefreshingCatalog(bool refreshing);
+    void setCatalogRefreshError(std::optional<QString> error);
+
+    void setInstalled(InstalledState installed);
+    void setInstalledError(std::optional<QString> error);
+    void setHomebrew(std::optional<Homebrew> homebrew);
+
+    void setCustomKits(QList<Kit> kits);
+    void setCustomKitsFile(JSONFile<QList<Kit>> file);
+    void setKitsLoadError(std::optional<QString> error);
+    void setSetups(QList<SavedSetup> setups);
+    void setSetupsLoadError(std::optional<QString> error);
+    void setHistory(QList<RunRecord> history);
+    void setHistoryLoadError(std::optional<QString> error);
+    void setTaps(QList<TapListing> taps);
+    void setTapsLoadError(std::optional<QString> error);
+
+    void setConnection(Connection connection);
+    void setLostConnectionDuringRun(bool lost);
+
+    void setRun(std::optional<RunState> run);
+    void setIsInstalling(bool installing);
+    void setIsPreparing(bool preparing);
+    void setStepOutput(QHash<InstallStep::Action, QStringList> output);
+    void setStepStarted(QHash<InstallStep::Action, QDateTime> started);
+    void setStepTasks(QHash<InstallStep::Action, std::stop_source> tasks);
+    void setStoppedNow(bool stopped);
+    void setDownloadingCount(int count);
+    void setRunNote(std::optional<QString> note);
+    void setLastRun(std::optional<RunKind> kind);
+
+    void setUpdates(QHash<Item, AvailableUpdate> updates);
+    void setPeriodicCheck(std::optional<std::stop_source> check);
+    void setHasCheckedUpdates(bool checked);
+    void setHasStarted(bool started);
+    void setIsCheckingUpdates(bool checking);
+    void setUpdatesError(std::optional<QString> error);
+
+    void setSelectedSet(QSet<Item> items);
+    void setSetupsFile(JSONFile<QList<SavedSetup>> file);
+    void setHeldItems(QSet<Item> items);
+    void setDeveloperState(DeveloperState state);
+    void setIsReadingDeveloperState(bool reading);
+
+    void setAppStoreEntries(QHash<Item, CatalogEntry> entries);
+    void setAppStoreQueries(QHash<QString, QList<CatalogEntry>> queries);
+    void setTopAppStoreApps(std::optional<QList<CatalogEntry>> apps);
+
+    // Writes the held items in file order. The first write after a failed
+    // read moves the unreadable file aside as "held.json.unreadable" rather
+    // than writing over it. A failure becomes the alert message.
+    void saveHeldItems();
+
+    // A change made in place: `change` edits the field, then the property's
+    // signal is emitted, whether or not anything changed.
+    template <typename T, typename Change>
+    void changeInPlace(T& field, void (AppModel::*changed)(), Change&& change)
+    {
+        std::forward<Change>(change)(field);
+        (this->*changed)();
+    }
+
+private:
+    template <typename T>
+    void assignOnChange(T& field, T value, void (AppModel::*changed)())
+    {
+        const bool same = field == value;
+        field = std::move(value);
+        if (!same)
+            (this->*changed)();
+    }
+
+    template <typename T>
+    void assignAlways(T& field, T value, void (AppModel::*changed)())
+    {
+        field = std::move(value);
+        (this->*changed)();
+    }
+
+    void loadDataFiles();
+    // Writes a collection unless its load error is set; a failure becomes the
+    // alert message, after `failurePrefix`.
+    template <typename T>
+    void save(const JSONFile<QList<T>>& file, const QList<T>& collection, const std::optional<QString>& loadError,
+              const QString& failurePrefix);
+
+    PlatformLayers m_layers; // first: the data files use it
+
+    // Catalogue
+    CatalogState m_catalogState = CatalogState::loading();
+    qint64 m_catalogVersion = 0;
+    bool m_isRefreshingCatalog = false;
+    std::optional<QString> m_catalogRefreshError;
+
+    // This Mac and its environment
+    InstalledState m_installed;
+    std::optional<QString> m_installedError;
+    std::optional<Homebrew> m_homebrew;
+    const HomebrewLocator m_locateHomebrew;
+    const QStringList m_applicationFolders;
+    UserDefaults& m_defaults;
+
+    // The user's library
+    const QList<Kit> m_kits;
+    QList<Kit> m_customKits;
+    JSONFile<QList<Kit>> m_customKitsFile;
+    std::optional<QString> m_kitsLoadError;
+    QList<SavedSetup> m_setups;
+    std::optional<QString> m_setupsLoadError;
+    QList<RunRecord> m_history;
+    std::optional<QString> m_historyLoadError;
+    QList<TapListing> m_taps;
+    std::optional<QString> m_tapsLoadError;
+
+    // Requests to the main window
+    std::optional<NamePrompt> m_namePrompt;
+    std::optional<QString> m_kitIconToChoose;
+    bool m_isCleaningUp = false;
+    std::optional<Brewfile::Import> m_lastImport;
+    QString m_lastImportName;
+    std::optional<QString> m_alertMessage;
+    std::optional<QString> m_alertTitle;
+
+    // Connectivity
+    Connection m_connection = Connection::online;
+    bool m_lostConnectionDuringRun = false;
+
+    // The run
+    std::optional<RunState> m_run;
+    bool m_isInstalling = false;
+    bool m_isPreparing = false;
+    QHash<InstallStep::Action, QStringList> m_stepOutput;
+    QHash<InstallStep::Action, QDateTime> m_stepStarted;
+    QHash<InstallStep::Action, std::stop_source> m_stepTasks;
+    bool m_stoppedNow = false;
+    int m_downloadingCount = 0;
+    AdminGate m_adminGate;
+    std::optional<QString> m_runNote;
+    std::optional<RunKind> m_lastRun;
+    std::optional<RunLog> m_runLog;
+
+    // Updates and start-up
+    QHash<Item, AvailableUpdate> m_updates;
+    std::optional<std::stop_source> m_periodicCheck;
+    bool m_hasCheckedUpdates = false;
+    bool m_hasStarted = false;
+    bool m_isCheckingUpdates = false;
+    std::optional<QString> m_updatesError;
+
+    // Preview and selection
+    std::optional<CatalogEntry> m_previewEntry;
+    std::optional<QList<Item>> m_itemsToRemove;
+    QList<Item> m_selection;
+    QSet<Item> m_selectedSet;
+
+    // Services, data files, held items, developer state, navigation
+    const CatalogFetch m_fetch;
+    const TapFetch m_tapFetch;
+    JSONFile<QList<SavedSetup>> m_setupsFile;
+    const QString m_localDataDirectory;
+    const JSONFile<QList<TapListing>> m_tapsFile;
+    const JSONFile<QList<RunRecord>> m_historyFile;
+    const JSONFile<QList<Item>> m_heldFile;
+    QSet<Item> m_heldItems;
+    bool m_heldFileUnreadable = false; // its last read failed; move it aside before writing
+    DeveloperState m_developerState;
+    bool m_isReadingDeveloperState = false;
+    std::optional<Destination> m_reveal;
+
+    // Folders for dotfiles and preferences
+    const QString m_dotfilesDirectory;
+    const QString m_dotfilesBackupsDirectory;
+    const QString m_preferencesBackupsDirectory;
+
+    // App Store cache
+    QHash<Item, CatalogEntry> m_appStoreEntries;
+    QHash<QString, QList<CatalogEntry>> m_appStoreQueries;
+    std::optional<QList<CatalogEntry>> m_topAppStoreApps;
+};
+
+} // namespace tolva

@@ -1,0 +1,25 @@
+#include "app/PlatformLayers.h"
+
+#include "engine/MacPreferences.h"
+
+namespace tolva {
+
+namespace {
+
+// A shared pointer to a layer that lives as long as the program and is
+// never deleted through it.
+template <typename Layer>
+std::shared_ptr<Layer> unowned(Layer& layer)
+{
+    return std::shared_ptr<Layer>(std::shared_ptr<Layer>(), &layer);
+}
+
+} // namespace
+
+PlatformLayers::PlatformLayers()
+    : cloudDownloads(unowned(platform::CloudDownloads::system()))
+    , preferencesStore(MacPreferences::systemStore())
+{
+}
+
+} // namespace tolva

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/AppModel.h"
+#include "app/UserDefaults.h"
+#include "platform/CloudDownloads.h"
+
+#include "TestHome.h"
+#include "TestItems.h"
+
+#include <QNetworkAccessManager>
+
+#include <memory>
+
+namespace tolva::testing {
+
+// The model with the setters of its own operations within reach of tests.
+class TestModel : public AppModel {
+public:
+    using AppModel::AppModel;
+
+    using AppModel::saveHeldItems;
+
+    using AppModel::setAppStoreEntries;
+    using AppModel::setAppStoreQueries;
+    using AppModel::setCatalogRefreshError;
+    using AppModel::setCatalogState;
+    using AppModel::setConnection;
+    using AppModel::setCustomKits;
+    using AppModel::setCustomKitsFile;
+    using AppModel::setDeveloperState;
+    using AppModel::setDownloadingCount;
+    using AppModel::setHasCheckedUpdates;
+    using AppModel::setHasStarted;
+    using AppModel::setHeldItems;
+    using AppModel::setHistory;
+    using AppModel::setHistoryLoadError;
+    using AppModel::setHomebrew;
+    using AppModel::setInstalled;
+    using AppModel::setInstalledError;
+    using AppModel::setIsCheckingUpdates;
+    using AppModel::setIsInstalling;
+    using AppModel::setIsPreparing;
+    using AppModel::setIsReadingDeveloperState;
+    using AppModel::setIsRefreshingCatalog;
+    using AppModel::setKitsLoadError;
+    using AppModel::setLastRun;
+    using AppModel::setLostConnectionDuringRun;
+    using AppModel::setPeriodicCheck;
+    using AppModel::setRun;
+    using AppModel::setRunNote;
+    using AppModel::setSelectedSet;
+    using AppModel::setSetups;
+    using AppModel::setSetupsFile;
+    using AppModel::setSetupsLoadError;
+    using AppModel::setStepOutput;
+    using AppModel::setStepStarted;
+    using AppModel::setStepTasks;
+    using AppModel::setStoppedNow;
+    using AppModel::setTaps;
+    using AppModel::setTapsLoadError;
+    using AppModel::setTopAppStoreApps;
+    using AppModel::setUpdates;
+    using AppModel::setUpdatesError;
+};
+
+// A private home with the model's folders and the means to build models
+// over it as the program does, with a fake iCloud Drive download layer.
+class ModelHome {
+public:
+    TestHome home;
+    QNetworkAccessManager session;
+    std::shared_ptr<platform::FakeCloudDownloads> downloads = std::make_shared<platform::FakeCloudDownloads>();
+    std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>();
+    QList<std::optional<QString>> locatorCalls; // what each model asked its Homebrew locator
+    std::optional<Homebrew> locatedHomebrew;    // what the locator answers
+
+    // The local data folder and the iCloud Drive folders, inside the home.
+    QString local() const { return AppModel::defaultLocalDataDirectory(); }
+    QString drive() const { return home.path(QStringLiteral("Library/Mobile Documents/com~apple~CloudDocs")); }
+    QString driveProduct() const { return drive() + QStringLiteral("/Tolva"); }
+    // Makes the iCloud Drive folder, as the system does while it is on.
+    void turnOnICloudDrive() const;
+
+    std::unique_ptr<TestModel> build(QList<Kit> builtInKits = {});
+};
+
+// Small records to fill the collections with.
+SavedSetup setupNamed(const QString& name, QList<Item> items = {formula(QStringLiteral("wget"))});
+Kit kitNamed(const QString& slug, const QString& title);
+TapListing tapNamed(const QString& name);
+RunRecord runRecord(const QString& stepTitle);
+
+// Writes a collection as the model writes it.
+template <typename T>
+void writeDocument(const QString& file, const QList<T>& list)
+{
+    JSONFile<QList<T>>(file).write(list);
+}
+
+} // namespace tolva::testing
