@@ -1,9 +1,14 @@
 #pragma once
 
+#include "TestHome.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QThread>
 
 #include <sys/types.h>
 
@@ -34,6 +39,26 @@ inline bool isRunning(qint64 pid)
         return false;
     const char state = line.at(close + 2);
     return state != 'Z' && state != 'X';
+}
+
+// The process id a script wrote to `path`; 0 when there is none.
+inline qint64 readPid(const QString& path)
+{
+    return readFile(path).trimmed().toLongLong();
+}
+
+// Keeps the event loop turning until `done` holds or the time is up.
+template <typename Condition>
+bool waitUntil(Condition done, int milliseconds = 10000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace tolva::testing
