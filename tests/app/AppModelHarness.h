@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/UserDefaults.h"
 #include "platform/CloudDownloads.h"
+#include "platform/FakePreferencesStore.h"
 
 #include "TestHome.h"
 #include "TestItems.h"
@@ -64,12 +65,14 @@ public:
 };
 
 // A private home with the model's folders and the means to build models
-// over it as the program does, with a fake iCloud Drive download layer.
+// over it as the program does, with fake iCloud Drive downloads and a fake
+// preferences store.
 class ModelHome {
 public:
     TestHome home;
     QNetworkAccessManager session;
     std::shared_ptr<platform::FakeCloudDownloads> downloads = std::make_shared<platform::FakeCloudDownloads>();
+    std::shared_ptr<platform::FakePreferencesStore> preferences = std::make_shared<platform::FakePreferencesStore>();
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>();
     QList<std::optional<QString>> locatorCalls; // what each model asked its Homebrew locator
     std::optional<Homebrew> locatedHomebrew;    // what the locator answers
