@@ -15,6 +15,8 @@
 #include "model/Item.h"
 #include "model/Kit.h"
 #include "model/SavedSetup.h"
+#include "model/SetupDriftModel.h"
+#include "model/Text.h"
 #include "system/AvailableUpdate.h"
 #include "system/Homebrew.h"
 #include "system/InstallStep.h"
@@ -23,6 +25,7 @@
 #include "system/TapFetch.h"
 #include "system/TapListing.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -50,7 +53,7 @@ namespace tolva {
 // of `catalogState` also advances `catalogVersion`. Views write only the
 // requests to the window, the selection, the preview and the alert; every
 // other property changes through the model's own operations.
-class AppModel : public QObject {
+class AppModel : public QObject, public SetupDriftModel {
     Q_OBJECT
 public:
     // --- Nested types ---
@@ -378,6 +381,34 @@ public:
     const QHash<QString, QList<CatalogEntry>>& appStoreQueries() const { return m_appStoreQueries; }
     const std::optional<QList<CatalogEntry>>& topAppStoreApps() const { return m_topAppStoreApps; }
 
+    // === Selection and entry resolution (AppModelSelection.cpp) ===
+
+    // Adds the item at the end of the selection, or removes it.
+    void toggleSelection(const Item& item);
+    // Selects every listed item (new ones appended in list order), or, when
+    // all are selected already, deselects them all.
+    void toggleAll(const QList<Item>& items);
+    // Removes the listed items from the selection; the rest keep their order.
+    void deselect(const QList<Item>& items);
+
+    // The entry shown, planned and recorded for an item: the App Store
+    // entry met last (or a placeholder), the catalogue's entry while it is
+    // ready, or a placeholder for an item of an added tap; none otherwise.
+    std::optional<CatalogEntry> entry(const Item& item) const;
+    // The entry, or a bare placeholder titled with the item's name.
+    CatalogEntry displayEntry(const Item& item) const;
+    // The item, one of its entry's conflicts, or an app bundle of its
+    // entry's name is on this Mac.
+    bool isInstalled(const Item& item) const;
+    int installedSelectionCount() const;
+    // A custom kit lists every item; a built-in kit only those that resolve.
+    QList<CatalogEntry> kitEntries(const Kit& kit) const;
+    // The display titles as one list sentence: "A, B, and C" in US English.
+    QString formattedTitles(const QList<Item>& items) const;
+    // Whether `a` sorts before `b` by display title: the user's language,
+    // case-insensitive, digits compared by value.
+    bool titleOrder(const Item& a, const Item& b) const;
+
 signals:
     void catalogStateChanged();
     void catalogVersionChanged();
@@ -624,6 +655,16 @@ private:
     QHash<Item, CatalogEntry> m_appStoreEntries;
     QHash<QString, QList<CatalogEntry>> m_appStoreQueries;
     std::optional<QList<CatalogEntry>> m_topAppStoreApps;
+
+    // === Selection and entry resolution (AppModelSelection.cpp) ===
+
+    // Setup drift reads the model through these.
+    std::optional<EntryFacts> entryFacts(const Item& item) const override;
+    bool isInstalled(const Item& item, const std::optional<QString>& appBundleName,
+                     const QList<Item>& conflicts) const override;
+
+    // Sorts whole lists of titles: made once.
+    QCollator m_titleCollator = text::standardCollator();
 };
 
 } // namespace tolva
