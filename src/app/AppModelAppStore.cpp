@@ -20,7 +20,7 @@ QCoro::Task<QList<CatalogEntry>> AppModel::searchAppStore(QString query, std::st
     const QString normalized = text::trimmedSpaces(query).toLower();
     const auto remembered = m_appStoreQueries.constFind(normalized);
     if (remembered != m_appStoreQueries.constEnd())
-        co_return *remembered;
+        co_return QList<CatalogEntry>(*remembered);
 
     // The request stays with the session's own thread; only the decoding
     // moves off it.
@@ -45,8 +45,9 @@ QCoro::Task<QList<CatalogEntry>> AppModel::searchAppStore(QString query, std::st
 
 QCoro::Task<QList<CatalogEntry>> AppModel::loadTopAppStoreApps(std::stop_token stop)
 {
+    // A copy: QCoro moves from a non-const lvalue handed to co_return.
     if (m_topAppStoreApps)
-        co_return *m_topAppStoreApps;
+        co_return QList<CatalogEntry>(*m_topAppStoreApps);
 
     QList<CatalogEntry> entries = co_await m_fetch.topApps(stop);
     if (stop.stop_requested())
