@@ -6,6 +6,7 @@
 #include "system/Http.h"
 
 #include "AwaitOutcome.h"
+#include "StandInTools.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -701,6 +702,46 @@ TEST(AppModelCollections, SavingThisMacOpensTheNamePrompt)
         EXPECT_EQ(prompt->suggestedName, row.suggestedName);
         EXPECT_EQ(prompt->items, row.items);
         EXPECT_TRUE(model->setups().isEmpty()) << "the setup waits for the prompt";
+    }
+}
+
+// With nothing read yet, the snapshot reads this Mac first; what it read,
+// or why it could not, decides.
+TEST(AppModelCollections, SavingThisMacReadsItFirstWhenNothingIsKnown)
+{
+    for (const bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails ? "the read fails" : "the read succeeds");
+        ModelHome home;
+        StandInTools tools(home.home.path(QStringLiteral("homebrew/bin")));
+        StandInTools::Tool& brew = tools.add(QStringLiteral("brew"));
+        if (readFails)
+            brew.on(QStringLiteral("info *"), {"", "Error: no formulae here\n", 1});
+        else
+            brew.printsFile(QStringLiteral("info *"), QStringLiteral("system/brew-info-installed.json"));
+        brew.printsFile(QStringLiteral("tap-info *"), QStringLiteral("system/brew-tap-info-installed.json"));
+        tools.write();
+        home.locatedHomebrew = Homebrew(tools.path(QStringLiteral("brew")));
+        const auto model = home.build();
+        InstalledState appsOnly;
+        appsOnly.masApps = {{45, QStringLiteral("Pages")}};
+        model->setInstalled(appsOnly);
+
+        QCoro::waitFor(model->saveThisMacAsSetup());
+        EXPECT_EQ(tools.commandLines(QStringLiteral("brew")).size(), 2);
+        if (readFails) {
+            EXPECT_EQ(model->alertMessage(), QStringLiteral("Error: no formulae here"));
+            EXPECT_FALSE(model->namePrompt());
+            continue;
+        }
+        ASSERT_TRUE(model->namePrompt());
+        const auto* prompt = std::get_if<AppModel::NamePrompt::NewSetup>(&model->namePrompt()->value);
+        ASSERT_TRUE(prompt);
+        const InstalledState read(readFile(fixturePath(QStringLiteral("system/brew-info-installed.json"))),
+                                  readFile(fixturePath(QStringLiteral("system/brew-tap-info-installed.json"))),
+                                  std::nullopt);
+        ASSERT_FALSE(read.items().isEmpty());
+        EXPECT_EQ(prompt->items, read.items());
+        EXPECT_EQ(prompt->suggestedName, QStringLiteral("Test Mac"));
     }
 }
 
