@@ -4,6 +4,7 @@
 #include "app/UserDefaults.h"
 #include "platform/CloudDownloads.h"
 #include "platform/FakePreferencesStore.h"
+#include "platform/ComputerName.h"
 
 #include "TestHome.h"
 #include "TestItems.h"
@@ -11,6 +12,13 @@
 #include <QNetworkAccessManager>
 
 #include <memory>
+#include <ostream>
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace tolva::testing {
 
@@ -65,14 +73,16 @@ public:
 };
 
 // A private home with the model's folders and the means to build models
-// over it as the program does, with fake iCloud Drive downloads and a fake
-// preferences store.
+// over it as the program does, with fake iCloud Drive downloads, computer
+// name and preferences store.
 class ModelHome {
 public:
     TestHome home;
     QNetworkAccessManager session;
     std::shared_ptr<platform::FakeCloudDownloads> downloads = std::make_shared<platform::FakeCloudDownloads>();
     std::shared_ptr<platform::FakePreferencesStore> preferences = std::make_shared<platform::FakePreferencesStore>();
+    std::shared_ptr<platform::FakeComputerName> computerName
+        = std::make_shared<platform::FakeComputerName>(QStringLiteral("Test Mac"));
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>();
     QList<std::optional<QString>> locatorCalls; // what each model asked its Homebrew locator
     std::optional<Homebrew> locatedHomebrew;    // what the locator answers
