@@ -1,9 +1,11 @@
 #include "ui/common/Symbols.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QStandardPaths>
 
 namespace tolva::symbols {
 namespace {
@@ -117,6 +119,18 @@ const QHash<QString, QStringList>& table()
 void prepareTheme()
 {
     static const bool prepared = [] {
+        // Platforms without a desktop theme (offscreen, minimal) search only
+        // the resources; the system's icon folders hold the themes.
+        QStringList searchPaths = QIcon::themeSearchPaths();
+        QStringList dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        dataFolders.append(QStringLiteral("/usr/share"));
+        for (const QString& folder : dataFolders) {
+            const QString icons = folder + QStringLiteral("/icons");
+            if (!searchPaths.contains(icons) && QFileInfo(icons).isDir())
+                searchPaths.append(icons);
+        }
+        QIcon::setThemeSearchPaths(searchPaths);
+
         const QString adwaita = QStringLiteral("Adwaita");
         const QString platform = QIcon::themeName();
         if (platform.isEmpty() || platform == QLatin1String("hicolor"))
@@ -168,8 +182,9 @@ QIcon icon(const QString& symbol)
 QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
 {
     const int pixels = std::max(1, static_cast<int>(size * devicePixelRatio + 0.5));
-    const QString key = QStringLiteral("tolva-symbol:%1:%2:%3").arg(symbol, QString::number(pixels),
-                                                                   QString::number(color.rgba(), 16));
+    const QString key = QStringLiteral("tolva-symbol:%1:%2:%3:%4")
+                            .arg(symbol, QString::number(pixels), QString::number(devicePixelRatio),
+                                 QString::number(color.rgba(), 16));
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
