@@ -19,6 +19,7 @@ std::shared_ptr<Layer> unowned(Layer& layer)
 PlatformLayers::PlatformLayers()
     : cloudDownloads(unowned(platform::CloudDownloads::system()))
     , preferencesStore(MacPreferences::systemStore())
+    , computerName(unowned(platform::ComputerName::system()))
 {
 }
 

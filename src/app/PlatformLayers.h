@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CloudDownloads.h"
+#include "platform/ComputerName.h"
 #include "platform/PreferencesStore.h"
 
 #include <memory>
@@ -17,6 +18,9 @@ struct PlatformLayers {
     std::shared_ptr<platform::CloudDownloads> cloudDownloads;
     // The user's macOS preferences, which setups read, apply and restore.
     std::shared_ptr<platform::PreferencesStore> preferencesStore;
+
+    // The computer's name, which a snapshot of this Mac is named after.
+    std::shared_ptr<platform::ComputerName> computerName;
 };
 
 } // namespace tolva

@@ -20,6 +20,7 @@ std::unique_ptr<TestModel> ModelHome::build(QList<Kit> builtInKits)
     };
     PlatformLayers layers;
     layers.cloudDownloads = downloads;
+    layers.computerName = computerName;
     return std::make_unique<TestModel>(CatalogFetch(&session, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
                                        TapFetch(&session), local(), *defaults, locator,
                                        QStringList{home.path(QStringLiteral("Applications"))}, std::move(builtInKits),

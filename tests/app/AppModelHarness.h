@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/UserDefaults.h"
 #include "platform/CloudDownloads.h"
+#include "platform/ComputerName.h"
 
 #include "TestHome.h"
 #include "TestItems.h"
@@ -10,6 +11,13 @@
 #include <QNetworkAccessManager>
 
 #include <memory>
+#include <ostream>
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace tolva::testing {
 
@@ -70,6 +78,8 @@ public:
     TestHome home;
     QNetworkAccessManager session;
     std::shared_ptr<platform::FakeCloudDownloads> downloads = std::make_shared<platform::FakeCloudDownloads>();
+    std::shared_ptr<platform::FakeComputerName> computerName
+        = std::make_shared<platform::FakeComputerName>(QStringLiteral("Test Mac"));
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>();
     QList<std::optional<QString>> locatorCalls; // what each model asked its Homebrew locator
     std::optional<Homebrew> locatedHomebrew;    // what the locator answers
