@@ -21,7 +21,6 @@ ItemIcon::ItemIcon(CatalogEntry entry, int size, QWidget* parent)
     , m_icon(IconStore::cachedIcon(m_entry, pixelSize(size)))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TranslucentBackground);
     startLoad();
 }
 

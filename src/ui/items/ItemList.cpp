@@ -94,6 +94,18 @@ private:
 
 namespace {
 
+// The items, in order, that pass `test`.
+template <typename Test>
+QList<Item> itemsWhere(const QList<Item>& items, Test test)
+{
+    QList<Item> result;
+    for (const Item& item : items) {
+        if (test(item))
+            result.append(item);
+    }
+    return result;
+}
+
 // A cask or App Store app that Homebrew or the App Store client lists. A
 // formula is never held by the user; Homebrew pins those.
 bool isHoldable(const InstalledState& installed, const Item& item)
@@ -265,11 +277,9 @@ bool ItemList::handleKey(QKeyEvent* event)
         // Control is the Mac's Command; Shift or others make another command.
         if (modifiers != Qt::ControlModifier)
             return false;
-        QList<Item> managed;
-        for (const Item& item : itemsInListOrder(m_highlighted)) {
-            if (m_model->installed().contains(item))
-                managed.append(item);
-        }
+        const AppModel& model = *m_model;
+        const QList<Item> managed = itemsWhere(itemsInListOrder(m_highlighted),
+                                               [&model](const Item& item) { return model.installed().contains(item); });
         if (managed.isEmpty() || m_model->isInstalling())
             return false;
         m_model->setItemsToRemove(managed);
@@ -311,11 +321,7 @@ QMenu* ItemList::contextMenu(const QList<Item>& items, QWidget* parent)
     }
 
     // 2. Install what is missing
-    QList<Item> missing;
-    for (const Item& item : items) {
-        if (!model.isInstalled(item))
-            missing.append(item);
-    }
+    const QList<Item> missing = itemsWhere(items, [&model](const Item& item) { return !model.isInstalled(item); });
     if (!missing.isEmpty()) {
         const int count = static_cast<int>(missing.size());
         QAction* action = menu->addAction(count == 1 ? tr("Install Now") : tr("Install %n Now", nullptr, count));
@@ -328,11 +334,8 @@ QMenu* ItemList::contextMenu(const QList<Item>& items, QWidget* parent)
     }
 
     // 3. Update what has a pending update, held ones too
-    QList<Item> updatable;
-    for (const Item& item : items) {
-        if (model.updates().contains(item))
-            updatable.append(item);
-    }
+    const QList<Item> updatable
+        = itemsWhere(items, [&model](const Item& item) { return model.updates().contains(item); });
     if (!updatable.isEmpty()) {
         const int count = static_cast<int>(updatable.size());
         QAction* action = menu->addAction(count == 1 ? tr("Update Now") : tr("Update %n Now", nullptr, count));
@@ -355,11 +358,8 @@ QMenu* ItemList::contextMenu(const QList<Item>& items, QWidget* parent)
     });
 
     // 5. Uninstall what Homebrew or the App Store client manages
-    QList<Item> managed;
-    for (const Item& item : items) {
-        if (model.installed().contains(item))
-            managed.append(item);
-    }
+    const QList<Item> managed
+        = itemsWhere(items, [&model](const Item& item) { return model.installed().contains(item); });
     if (!managed.isEmpty()) {
         const int count = static_cast<int>(managed.size());
         QAction* action = menu->addAction(count == 1 ? tr("Uninstall\u2026") : tr("Uninstall %n\u2026", nullptr, count));
@@ -410,11 +410,8 @@ QMenu* ItemList::contextMenu(const QList<Item>& items, QWidget* parent)
     }
 
     // 8. Hold installed casks and App Store apps
-    QList<Item> holdable;
-    for (const Item& item : items) {
-        if (isHoldable(model.installed(), item))
-            holdable.append(item);
-    }
+    const QList<Item> holdable
+        = itemsWhere(items, [&model](const Item& item) { return isHoldable(model.installed(), item); });
     if (!holdable.isEmpty()) {
         const bool hold = std::any_of(holdable.cbegin(), holdable.cend(),
                                       [&model](const Item& item) { return !model.heldItems().contains(item); });
@@ -434,11 +431,8 @@ void ItemList::primaryAction(const QList<Item>& items)
 {
     if (!m_model)
         return;
-    QList<Item> missing;
-    for (const Item& item : items) {
-        if (!m_model->isInstalled(item))
-            missing.append(item);
-    }
+    const AppModel& model = *m_model;
+    const QList<Item> missing = itemsWhere(items, [&model](const Item& item) { return !model.isInstalled(item); });
     if (!missing.isEmpty() && m_model->homebrew()) {
         if (!m_model->isInstalling())
             startRun(*m_model, AppModel::RunKind::install(missing));
