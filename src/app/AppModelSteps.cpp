@@ -87,11 +87,11 @@ QString AppModel::stepTitle(const InstallStep::Action& action) const
     }
     case Kind::dotfiles: {
         const int count = int(std::get<Action::Dotfiles>(action.value).configuration.files.size());
-        return count == 1 ? tr("Restore 1 dotfile") : tr("Restore %n dotfiles", nullptr, count);
+        return tr("Restore %n dotfile", nullptr, count);
     }
     case Kind::preferences: {
         const int count = int(std::get<Action::Preferences>(action.value).preferences.size());
-        return count == 1 ? tr("Apply 1 Mac setting") : tr("Apply %n Mac settings", nullptr, count);
+        return tr("Apply %n Mac setting", nullptr, count);
     }
     }
     Q_UNREACHABLE();
