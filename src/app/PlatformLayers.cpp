@@ -1,6 +1,7 @@
 #include "app/PlatformLayers.h"
 
 #include "engine/MacPreferences.h"
+#include "platform/ContinuousSleep.h"
 
 namespace tolva {
 
@@ -19,6 +20,12 @@ std::shared_ptr<Layer> unowned(Layer& layer)
 PlatformLayers::PlatformLayers()
     : cloudDownloads(unowned(platform::CloudDownloads::system()))
     , preferencesStore(MacPreferences::systemStore())
+    , networkPath(platform::makeSystemNetworkPathMonitor())
+    , applicationLaunches(platform::makeSystemApplicationLaunches())
+    , runningApplications(platform::makeSystemRunningApplications())
+    , applicationState(platform::makeSystemApplicationState())
+    , userNotifications(platform::makeSystemUserNotifications())
+    , continuousSleep(platform::continuousSleep)
 {
 }
 

@@ -1,13 +1,13 @@
 #include "platform/NetworkPathMonitor.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 using namespace tolva::platform;
+using namespace tolva::testing;
 using Reachability = QNetworkInformation::Reachability;
 
 TEST(NetworkPathMonitor, UsableUnlessTheSystemKnowsOtherwise)
@@ -27,11 +27,7 @@ TEST(NetworkPathMonitor, TheSystemMonitorReportsThePathAfterStarting)
     monitor->start([&reports](bool usable) { reports.append(usable); });
     EXPECT_TRUE(reports.isEmpty()); // never from inside start
 
-    QElapsedTimer clock;
-    clock.start();
-    while (reports.isEmpty() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_FALSE(reports.isEmpty());
+    ASSERT_TRUE(waitUntil([&reports] { return !reports.isEmpty(); }));
     // What this machine reports is its own affair; without a backend it is usable.
     if (!QNetworkInformation::instance())
         EXPECT_TRUE(reports.first());
