@@ -137,4 +137,14 @@ RunRecord runRecord(const QString& stepTitle)
     return record;
 }
 
+QByteArray outdatedCasks(const QStringList& names)
+{
+    QStringList casks;
+    for (const QString& name : names) {
+        casks << QStringLiteral(R"({"name": "%1", "installed_versions": ["1.0"], "current_version": "2.0"})")
+                     .arg(name);
+    }
+    return QStringLiteral(R"({"formulae": [], "casks": [%1]})").arg(casks.join(u',')).toUtf8();
+}
+
 } // namespace tolva::testing

@@ -127,6 +127,10 @@ Kit kitNamed(const QString& slug, const QString& title);
 TapListing tapNamed(const QString& name);
 RunRecord runRecord(const QString& stepTitle);
 
+// brew's listing of outdated packages with these casks, each going from
+// 1.0 to 2.0.
+QByteArray outdatedCasks(const QStringList& names);
+
 // Writes a collection as the model writes it.
 template <typename T>
 void writeDocument(const QString& file, const QList<T>& list)

@@ -54,17 +54,6 @@ CatalogEntry caskEntry(const char* name, const char* title, const char* bundle =
     return entry;
 }
 
-// An outdated listing of brew's with these casks, each going from 1.0 to 2.0.
-QByteArray outdatedCasks(const QStringList& names)
-{
-    QStringList casks;
-    for (const QString& name : names) {
-        casks << QStringLiteral(R"({"name": "%1", "installed_versions": ["1.0"], "current_version": "2.0"})")
-                     .arg(name);
-    }
-    return QStringLiteral(R"({"formulae": [], "casks": [%1]})").arg(casks.join(u',')).toUtf8();
-}
-
 // A model with stand-in brew and mas in a Homebrew prefix of the private
 // home, and an application folder there.
 struct UpdatesModel {
