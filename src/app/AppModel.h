@@ -11,10 +11,16 @@
 #include "engine/RunState.h"
 #include "model/Brewfile.h"
 #include "model/DeveloperState.h"
+#include "model/DotfilesConfiguration.h"
 #include "model/Error.h"
 #include "model/Item.h"
 #include "model/Kit.h"
+#include "model/MacPreference.h"
+#include "model/PackagePolicy.h"
 #include "model/SavedSetup.h"
+#include "model/SetupDrift.h"
+#include "model/SetupDriftModel.h"
+#include "model/Text.h"
 #include "system/AvailableUpdate.h"
 #include "system/Homebrew.h"
 #include "system/InstallStep.h"
@@ -23,6 +29,7 @@
 #include "system/TapFetch.h"
 #include "system/TapListing.h"
 
+#include <QCollator>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -53,7 +60,7 @@ namespace tolva {
 // of `catalogState` also advances `catalogVersion`. Views write only the
 // requests to the window, the selection, the preview and the alert; every
 // other property changes through the model's own operations.
-class AppModel : public QObject {
+class AppModel : public QObject, public SetupDriftModel {
     Q_OBJECT
 public:
     // --- Nested types ---
@@ -278,9 +285,6 @@ public:
     const QStringList& applicationFolders() const { return m_applicationFolders; }
     UserDefaults& defaults() const { return m_defaults; }
 
-    // TEMPORARY stand-in until the installed-state operations land on main.
-    QCoro::Task<void> refreshInstalled();
-
     // --- The user's library ---
 
     const QList<Kit>& kits() const { return m_kits; } // built in
@@ -444,6 +448,112 @@ public:
     const QHash<Item, CatalogEntry>& appStoreEntries() const { return m_appStoreEntries; }
     const QHash<QString, QList<CatalogEntry>>& appStoreQueries() const { return m_appStoreQueries; }
     const std::optional<QList<CatalogEntry>>& topAppStoreApps() const { return m_topAppStoreApps; }
+
+    // === Setups, kits, taps and held items (AppModelCollections.cpp) ===
+    //
+    // Edits change the collection in memory, then save it (skipped while its
+    // load error is set; a failed write becomes the alert). An id or slug
+    // that nothing has changes nothing, unless said otherwise.
+
+    // A new setup at the top: the trimmed name ("My setup" when blank) and
+    // the items as given. Returns its id.
+    QUuid createSetup(const QString& name, const QList<Item>& items);
+    // At the top, unchanged (an imported setup).
+    void addSetup(const SavedSetup& setup);
+    // At the end, and not saved: a setup file run from the command line.
+    void appendSetup(const SavedSetup& setup);
+    // A blank name keeps the current one (and still saves).
+    void renameSetup(const QUuid& id, const QString& name);
+    // Removes every setup with the id; saves even when none had it.
+    void deleteSetup(const QUuid& id);
+    void setRule(std::optional<PackagePolicy::Rule> rule, const Item& item, const QUuid& setupId);
+    // Saves even when the setup did not change.
+    void replaceItem(const Item& old, const Item& replacement, const QUuid& setupId);
+    // These two validate, write the changed setups and only then keep them.
+    // Everything that fails is thrown (DotfilesError or MacPreferencesError,
+    // their validators' errors, FileWriteError) and the model stays as it
+    // was; they refuse while the setups failed to load.
+    void setDotfiles(const std::optional<DotfilesConfiguration>& dotfiles, const QUuid& setupId);
+    void setMacPreferences(const QList<MacPreference>& preferences, const QUuid& setupId);
+    // Opens the name prompt for a new setup of what is installed, named
+    // after the computer; the alert instead without Homebrew or when the
+    // installed state can't be read.
+    QCoro::Task<void> saveThisMacAsSetup();
+    // How the setup differs from this Mac; none while that is unknown (no
+    // Homebrew, a failed read, or no formula and no cask read yet).
+    std::optional<SetupDrift> setupStatus(const SavedSetup& setup) const;
+
+    // Custom kits only; a built-in kit's slug finds nothing. A new or
+    // duplicated kit goes to the top and is revealed; their slugs are
+    // returned.
+    QString createKit(const QString& name, const QList<Item>& items);
+    QString duplicateKit(const Kit& kit);
+    void renameKit(const QString& slug, const QString& name);
+    void setKitSymbol(const QString& slug, const QString& symbol);
+    // Removes every custom kit with the slug; saves even when none had it.
+    void deleteKit(const QString& slug);
+    // New items follow the kit's own, which keep their places.
+    void addToKit(const QString& slug, const QList<Item>& items);
+    void removeFromKit(const QString& slug, const QList<Item>& items);
+
+    // Lists the tap the user typed (owner/repo), or lists a listed tap again
+    // in its place. A bad name or a failed listing becomes the alert.
+    QCoro::Task<void> addTap(QString text);
+    // Forgets the listing; the tap stays tapped in Homebrew.
+    void removeTap(const QString& name);
+    // Holds the item out of Update All, or releases it; writes "held.json".
+    void setHeld(const Item& item, bool held);
+
+    // === Installed state and Homebrew location (AppModelInstalled.cpp) ===
+
+    // Scans the application folders, finds Homebrew when none is known yet
+    // and reads what it has installed. A failed read keeps the last good
+    // state (with fresh app bundles) and sets `installedError`.
+    QCoro::Task<void> refreshInstalled();
+    // Uses the brew command at `path` once it answers "--version" as
+    // Homebrew, and remembers it; none goes back to the standard places.
+    // Throws ToolError when it can't run and SettingsError when it is not
+    // Homebrew; nothing changes then.
+    QCoro::Task<void> setHomebrewPath(std::optional<QString> path);
+
+    // === App Store lookups (AppModelAppStore.cpp) ===
+    //
+    // Both remember what they found for the rest of the process. A failed,
+    // undecodable or stopped lookup throws and stores nothing.
+
+    // The Mac apps matching the query, answered from memory for a query
+    // seen before (trimmed of spaces and tabs, lower-cased).
+    QCoro::Task<QList<CatalogEntry>> searchAppStore(QString query, std::stop_token stop = {});
+    // The top free Mac apps in chart order, loaded once.
+    QCoro::Task<QList<CatalogEntry>> loadTopAppStoreApps(std::stop_token stop = {});
+
+    // === Selection and entry resolution (AppModelSelection.cpp) ===
+
+    // Adds the item at the end of the selection, or removes it.
+    void toggleSelection(const Item& item);
+    // Selects every listed item (new ones appended in list order), or, when
+    // all are selected already, deselects them all.
+    void toggleAll(const QList<Item>& items);
+    // Removes the listed items from the selection; the rest keep their order.
+    void deselect(const QList<Item>& items);
+
+    // The entry shown, planned and recorded for an item: the App Store
+    // entry met last (or a placeholder), the catalogue's entry while it is
+    // ready, or a placeholder for an item of an added tap; none otherwise.
+    std::optional<CatalogEntry> entry(const Item& item) const;
+    // The entry, or a bare placeholder titled with the item's name.
+    CatalogEntry displayEntry(const Item& item) const;
+    // The item, one of its entry's conflicts, or an app bundle of its
+    // entry's name is on this Mac.
+    bool isInstalled(const Item& item) const;
+    int installedSelectionCount() const;
+    // A custom kit lists every item; a built-in kit only those that resolve.
+    QList<CatalogEntry> kitEntries(const Kit& kit) const;
+    // The display titles as one list sentence: "A, B, and C" in US English.
+    QString formattedTitles(const QList<Item>& items) const;
+    // Whether `a` sorts before `b` by display title: the user's language,
+    // case-insensitive, digits compared by value.
+    bool titleOrder(const Item& a, const Item& b) const;
 
 signals:
     void catalogStateChanged();
@@ -695,6 +805,28 @@ private:
     QHash<Item, CatalogEntry> m_appStoreEntries;
     QHash<QString, QList<CatalogEntry>> m_appStoreQueries;
     std::optional<QList<CatalogEntry>> m_topAppStoreApps;
+
+    // === Setups, kits, taps and held items (AppModelCollections.cpp) ===
+
+    // Changes the first custom kit with the slug in place and notifies;
+    // false when there is none.
+    bool editCustomKit(const QString& slug, const std::function<void(Kit&)>& change);
+    // Changes a copy of the setups, writes it, then keeps it. A refusal
+    // throws what `invalid` makes of its text.
+    void changeSetupWritingFirst(const QUuid& id, const std::function<void(SavedSetup&)>& change,
+                                 const std::function<std::exception_ptr(const QString&)>& invalid);
+    // A kit made here: a new "my-" slug, no summary, the items once each.
+    QString insertNewKit(const QString& symbol, const QString& title, const QList<Item>& items);
+
+    // === Selection and entry resolution (AppModelSelection.cpp) ===
+
+    // Setup drift reads the model through these.
+    std::optional<EntryFacts> entryFacts(const Item& item) const override;
+    bool isInstalled(const Item& item, const std::optional<QString>& appBundleName,
+                     const QList<Item>& conflicts) const override;
+
+    // Sorts whole lists of titles: made once.
+    QCollator m_titleCollator = text::standardCollator();
 };
 
 } // namespace tolva

@@ -3,7 +3,6 @@
 
 #include "catalog/InstalledApps.h"
 #include "model/Error.h"
-#include "model/Text.h"
 #include "system/ToolRunner.h"
 #include "system/Updates.h"
 #include "system/WorkerThread.h"
@@ -36,20 +35,6 @@ QCoro::Task<void> postNotification(std::shared_ptr<platform::UserNotifications> 
     if (!granted)
         co_return;
     co_await notifications->add(AppModel::updateNotification(names));
-}
-
-// TEMPORARY until entry resolution lands: the item's display title.
-QString displayTitle(const AppModel& model, const Item& item)
-{
-    if (const Item::Mas* app = item.masApp()) {
-        const auto stored = model.appStoreEntries().constFind(item);
-        return stored != model.appStoreEntries().cend() ? stored->title : app->name;
-    }
-    if (const Catalog* catalog = model.catalogState().catalog()) {
-        if (const CatalogEntry* entry = catalog->entry(item))
-            return entry->title;
-    }
-    return item.ref()->name;
 }
 
 } // namespace
@@ -122,7 +107,7 @@ QCoro::Task<void> AppModel::checkForUpdates()
         QStringList names;
         for (const Item& item : pendingUpdates()) {
             if (!previous.contains(item))
-                names.append(displayTitle(*this, item));
+                names.append(displayEntry(item).title);
         }
         if (!names.isEmpty()) {
             // Runs on its own; the check does not wait for it.
@@ -140,11 +125,7 @@ QList<Item> AppModel::pendingUpdates() const
         if (!update.isHeld)
             items.append(update.item);
     }
-    // TEMPORARY until entry resolution lands: its title order.
-    const QCollator collator = text::standardCollator();
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        return collator.compare(displayTitle(*this, a), displayTitle(*this, b)) < 0;
-    });
+    std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) { return titleOrder(a, b); });
     return items;
 }
 

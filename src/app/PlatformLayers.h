@@ -3,6 +3,7 @@
 #include "platform/ApplicationLaunches.h"
 #include "platform/ApplicationState.h"
 #include "platform/CloudDownloads.h"
+#include "platform/ComputerName.h"
 #include "platform/NetworkPathMonitor.h"
 #include "platform/PreferencesStore.h"
 #include "platform/RunningApplications.h"
@@ -32,6 +33,8 @@ struct PlatformLayers {
     std::shared_ptr<platform::CloudDownloads> cloudDownloads;
     // The user's macOS preferences, which setups read, apply and restore.
     std::shared_ptr<platform::PreferencesStore> preferencesStore;
+    // The computer's name, which a snapshot of this Mac is named after.
+    std::shared_ptr<platform::ComputerName> computerName;
     // Whether the network offers a usable path, as it changes.
     std::shared_ptr<platform::NetworkPathMonitor> networkPath;
     // Applications of the session as they start.

@@ -16,6 +16,8 @@ struct Settings {
     // Web services: scheme, host and port; paths are fixed by each client.
     QUrl homebrewFormulae{QStringLiteral("https://formulae.brew.sh")};
     QUrl appStore{QStringLiteral("https://itunes.apple.com")};
+    // The App Store's web pages: an app's page is "/app/id" and its id.
+    QUrl appStoreWeb{QStringLiteral("https://apps.apple.com")};
     QUrl githubApi{QStringLiteral("https://api.github.com")};
     QUrl githubWeb{QStringLiteral("https://github.com")};
     QUrl pypi{QStringLiteral("https://pypi.org")};

@@ -27,7 +27,7 @@ SetupDrift SetupDrift::make(const SavedSetup& setup, const QList<Item>& installe
     SetupDrift drift;
     for (const Item& item : setup.items) {
         const std::optional<PackagePolicy::Rule> rule = setup.rule(item);
-        const std::optional<SetupDriftModel::EntryFacts> entry = model.entry(item);
+        const std::optional<SetupDriftModel::EntryFacts> entry = model.entryFacts(item);
         const bool installed = entry ? model.isInstalled(item, entry->appBundleName, entry->conflicts)
                                      : model.isInstalled(item, std::nullopt, {});
         if (rule == PackagePolicy::Rule::remove) {

@@ -26,7 +26,7 @@ public:
 
     // The facts of the entry the application shows for `item`, or nothing
     // when it shows none.
-    virtual std::optional<EntryFacts> entry(const Item& item) const = 0;
+    virtual std::optional<EntryFacts> entryFacts(const Item& item) const = 0;
     // Whether the current installed state has `item`, an app bundle of that
     // name, or one of the conflicting items.
     virtual bool isInstalled(const Item& item, const std::optional<QString>& appBundleName,

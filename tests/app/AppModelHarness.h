@@ -5,6 +5,7 @@
 #include "platform/ApplicationLaunches.h"
 #include "platform/ApplicationState.h"
 #include "platform/CloudDownloads.h"
+#include "platform/ComputerName.h"
 #include "platform/FakeRunningApplications.h"
 #include "platform/NetworkPathMonitor.h"
 #include "platform/UserNotifications.h"
@@ -16,6 +17,13 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace tolva::testing {
 
@@ -95,6 +103,8 @@ public:
     TestHome home;
     QNetworkAccessManager session;
     std::shared_ptr<platform::FakeCloudDownloads> downloads = std::make_shared<platform::FakeCloudDownloads>();
+    std::shared_ptr<platform::FakeComputerName> computerName
+        = std::make_shared<platform::FakeComputerName>(QStringLiteral("Test Mac"));
     std::shared_ptr<platform::FakeNetworkPathMonitor> networkPath
         = std::make_shared<platform::FakeNetworkPathMonitor>();
     std::shared_ptr<platform::FakeApplicationLaunches> launches

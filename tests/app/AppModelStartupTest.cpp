@@ -65,6 +65,10 @@ struct StartupModel {
 
     int downloads() const { return server.requestCount(caskPath); }
     int updateChecks() const { return int(tools.commandLines(QStringLiteral("brew")).count(outdated)); }
+    int installedReads() const
+    {
+        return int(tools.commandLines(QStringLiteral("brew")).count(QStringLiteral("info --json=v2 --installed")));
+    }
 
     void start() { QCoro::waitFor(model->start()); }
 
@@ -84,9 +88,6 @@ TEST(AppModelStartup, StartLoadsChecksAndLeavesTheWatchersBehind)
     FakeBundle firefox;
     firefox.infoPlist = FakeBundle::plist({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("120.0")}});
     firefox.make(startup.applications, QStringLiteral("Firefox.app"));
-    InstalledState installed;
-    installed.appBundles = {QStringLiteral("firefox.app")};
-    startup.model->setInstalled(installed);
 
     startup.start();
 
@@ -96,8 +97,10 @@ TEST(AppModelStartup, StartLoadsChecksAndLeavesTheWatchersBehind)
     EXPECT_EQ(startup.model->launchObserver(), startup.home.launches);
     EXPECT_EQ(startup.home.launches->observations, 1);
     EXPECT_EQ(startup.model->catalogState().kind(), Kind::ready);
-    // The update check came after the download: it found the app installed
-    // without Homebrew that only the catalogue knows.
+    // The update check came after the download and the scan of the
+    // application folders: it found the app installed without Homebrew that
+    // only the catalogue knows.
+    EXPECT_TRUE(startup.model->installed().appBundles.contains(QStringLiteral("firefox.app")));
     EXPECT_EQ(startup.updateChecks(), 1);
     EXPECT_TRUE(startup.model->hasCheckedUpdates());
     EXPECT_TRUE(startup.model->updates().contains(Item::cask(Ref::parse(QStringLiteral("firefox")))));
@@ -141,9 +144,12 @@ TEST(AppModelStartup, ThePeriodicPassComesWhenTheWaitEnds)
     StartupModel startup;
     startup.start();
     ASSERT_EQ(startup.updateChecks(), 1);
+    ASSERT_EQ(startup.installedReads(), 1);
 
+    // Each pass reads the installed state again, then checks for updates.
     ASSERT_TRUE(startup.home.sleeps.endOldest());
     ASSERT_TRUE(waitUntil([&] { return startup.home.sleeps.requested().size() == 2; }));
+    EXPECT_EQ(startup.installedReads(), 2);
     EXPECT_EQ(startup.updateChecks(), 2);
     EXPECT_EQ(startup.home.sleeps.requested().last(), 4h);
 

@@ -28,7 +28,7 @@ public:
     QSet<Item> installed;
     QSet<QString> appBundles;
 
-    std::optional<Facts> entry(const Item& item) const override
+    std::optional<Facts> entryFacts(const Item& item) const override
     {
         const auto found = entries.constFind(item);
         return found == entries.constEnd() ? std::nullopt : std::optional(*found);
@@ -141,7 +141,7 @@ TEST(SetupDriftMake, AsksTheModelWithTheEntryFacts)
 {
     struct RecordingModel : SetupDriftModel {
         mutable QList<std::tuple<Item, std::optional<QString>, QList<Item>>> calls;
-        std::optional<Facts> entry(const Item& item) const override
+        std::optional<Facts> entryFacts(const Item& item) const override
         {
             if (item == cask("firefox"))
                 return Facts{QStringLiteral("Firefox.app"), {cask("firefox@nightly")}};

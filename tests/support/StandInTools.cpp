@@ -121,10 +121,16 @@ QString StandInTools::writeAnswer(const QString& name, int index, const Answer& 
 QString StandInTools::script(const QString& name, const QString& body) const
 {
     const QString calls = m_folder + QStringLiteral("/.calls/") + name;
+    // Calls that overlap take turns: printf writes a record in pieces, and
+    // the n-th arguments must go with the n-th environment.
     return QStringLiteral("#!/bin/sh\n"
+                          "{\n"
+                          "/usr/bin/flock 9\n"
                           "{ [ $# -eq 0 ] || printf '%s\\0' \"$@\"; printf '\\036'; } >> %1\n"
-                          "{ /usr/bin/env -0; printf '\\036'; } >> %2\n")
-               .arg(shellQuoted(calls + QStringLiteral(".args")), shellQuoted(calls + QStringLiteral(".env")))
+                          "{ /usr/bin/env -0; printf '\\036'; } >> %2\n"
+                          "} 9>> %3\n")
+               .arg(shellQuoted(calls + QStringLiteral(".args")), shellQuoted(calls + QStringLiteral(".env")),
+                    shellQuoted(calls + QStringLiteral(".lock")))
         + body + u'\n';
 }
 
