@@ -38,10 +38,10 @@ public:
     {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
         const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds);
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(seconds.count());
-        spec.it_value.tv_nsec = static_cast<long>(nanoseconds.count());
-        return ::timerfd_settime(m_fd, 0, &spec, nullptr) == 0;
+        itimerspec expiry{};
+        expiry.it_value.tv_sec = static_cast<time_t>(seconds.count());
+        expiry.it_value.tv_nsec = static_cast<long>(nanoseconds.count());
+        return ::timerfd_settime(m_fd, 0, &expiry, nullptr) == 0;
     }
 
 private:

@@ -50,11 +50,11 @@ public slots:
         return id;
     }
 
-    QString GetServerInformation(QString& vendor, QString& version, QString& specification)
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion)
     {
         vendor = QStringLiteral("Test");
         version = QStringLiteral("1");
-        specification = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("test-notifications");
     }
 
