@@ -1,4 +1,5 @@
 // The program entry: the first argument chooses the mode.
+#include "app/Translations.h"
 #include "platform/widgets/SystemAdminLayers.h"
 #include "platform/UserAccount.h"
 #include "system/AdminApproval.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolva"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvel.app"));
+    tolva::translations::install();
 
     if (argc > 1 && std::strcmp(argv[1], "--askpass") == 0)
         return runAskpassMode();

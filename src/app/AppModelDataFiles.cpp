@@ -34,14 +34,6 @@ const char* const historyLoadSentence
     = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your install history (%1): %2");
 const char* const tapsLoadSentence = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your taps (%1): %2");
 
-// The key by which the held items file is ordered.
-QString heldKey(const Item& item)
-{
-    if (const Item::Mas* app = item.masApp())
-        return QStringLiteral("id ") + QString::number(app->id);
-    return item.ref()->text();
-}
-
 } // namespace
 
 std::optional<QString> AppModel::iCloudDriveFolder()
@@ -159,7 +151,7 @@ QList<Item> AppModel::heldFileOrder(const QSet<Item>& items)
     // Items with one key (a formula and a cask of one name) still come out
     // in one order, so that the same set always writes the same file.
     std::sort(ordered.begin(), ordered.end(), [](const Item& a, const Item& b) {
-        const int byKey = heldKey(a).compare(heldKey(b));
+        const int byKey = a.displayToken().compare(b.displayToken());
         if (byKey != 0)
             return byKey < 0;
         if (a.kind() != b.kind())

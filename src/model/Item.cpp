@@ -42,6 +42,13 @@ const Ref* Item::ref() const
     return nullptr;
 }
 
+QString Item::displayToken() const
+{
+    if (const Mas* app = masApp())
+        return QStringLiteral("id ") + QString::number(app->id);
+    return ref()->text();
+}
+
 QJsonValue Item::encode() const
 {
     return std::visit(

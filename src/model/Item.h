@@ -58,6 +58,11 @@ public:
     // The App Store app; null for a formula or cask.
     const Mas* masApp() const { return std::get_if<Mas>(&value); }
 
+    // The short text that names the item to the user and orders the held
+    // items: "id " and the App Store id, or the reference ("owner/repo/name"
+    // for a tapped package, the name alone otherwise).
+    QString displayToken() const;
+
     QJsonValue encode() const;
     static Item decode(const QJsonValue& value);
 

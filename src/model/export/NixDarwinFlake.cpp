@@ -48,13 +48,6 @@ QString integerText(qint64 value)
     return QString::number(value);
 }
 
-QString token(const Item& item)
-{
-    if (const Item::Mas* app = item.masApp())
-        return QLatin1String("id ") + QString::number(app->id);
-    return referenceText(item);
-}
-
 QString defaultsValue(const MacPreferenceValue& value)
 {
     if (const auto boolean = value.booleanValue())
@@ -83,7 +76,7 @@ struct SetupItems : RuledItems {
         QStringList result;
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (rules[i] == rule)
-                result.append(token(items[i]));
+                result.append(items[i].displayToken());
         }
         return result;
     }

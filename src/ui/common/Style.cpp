@@ -1,0 +1,100 @@
+#include "ui/common/Style.h"
+
+#include <QApplication>
+
+namespace tolva::style {
+namespace {
+
+// Sizes of the styles against a body of 13, as the Mac lays them out.
+double relativeSize(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::largeTitle:
+        return 26.0 / 13.0;
+    case TextStyle::title:
+        return 22.0 / 13.0;
+    case TextStyle::title2:
+        return 17.0 / 13.0;
+    case TextStyle::title3:
+        return 15.0 / 13.0;
+    case TextStyle::headline:
+    case TextStyle::body:
+        return 1.0;
+    case TextStyle::callout:
+        return 12.0 / 13.0;
+    case TextStyle::subheadline:
+        return 11.0 / 13.0;
+    case TextStyle::footnote:
+    case TextStyle::caption:
+    case TextStyle::caption2:
+        return 10.0 / 13.0;
+    }
+    return 1.0;
+}
+
+QFont::Weight ownWeight(TextStyle style)
+{
+    return style == TextStyle::headline ? QFont::DemiBold : QFont::Normal;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+} // namespace
+
+QFont font(TextStyle style)
+{
+    return font(style, ownWeight(style));
+}
+
+QFont font(TextStyle style, QFont::Weight weight)
+{
+    QFont result = QApplication::font();
+    const double factor = relativeSize(style);
+    if (result.pointSizeF() > 0)
+        result.setPointSizeF(result.pointSizeF() * factor);
+    else
+        result.setPixelSize(std::max(1, static_cast<int>(result.pixelSize() * factor + 0.5)));
+    result.setWeight(weight);
+    return result;
+}
+
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor color(SystemColor which)
+{
+    return color(which, QApplication::palette());
+}
+
+QColor color(SystemColor which, const QPalette& palette)
+{
+    const bool dark = isDark(palette);
+    const QColor text = palette.color(QPalette::WindowText);
+    switch (which) {
+    case SystemColor::primary:
+        return text;
+    case SystemColor::secondary:
+        return withAlpha(text, dark ? 0.55 : 0.5);
+    case SystemColor::tertiary:
+        return withAlpha(text, dark ? 0.25 : 0.26);
+    case SystemColor::accent:
+        return palette.color(QPalette::Highlight);
+    case SystemColor::green:
+        return dark ? QColor(50, 215, 75) : QColor(40, 205, 65);
+    case SystemColor::orange:
+        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    case SystemColor::red:
+        return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case SystemColor::separator:
+        return withAlpha(text, dark ? 0.15 : 0.1);
+    }
+    return text;
+}
+
+} // namespace tolva::style

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+// The one place for the look of the views: text styles, system colours and
+// lengths. Lengths are given in points, one point being one device-independent
+// pixel; text styles are sized relative to the application font, which stands
+// for the body text.
+namespace tolva::style {
+
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline, // body size, semibold
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2,
+};
+
+enum class SystemColor {
+    primary,   // the normal text colour
+    secondary, // supporting text
+    tertiary,  // less important still: unticked checkboxes
+    accent,    // the palette's highlight
+    green,
+    orange,
+    red,
+    separator,
+};
+
+// The font of a text style, in the given weight or the style's own.
+QFont font(TextStyle style);
+QFont font(TextStyle style, QFont::Weight weight);
+
+// The colour in the given palette (the application's by default); green,
+// orange and red have a lighter form on dark backgrounds.
+QColor color(SystemColor color);
+QColor color(SystemColor color, const QPalette& palette);
+
+// Whether the palette has a dark window background.
+bool isDark(const QPalette& palette);
+
+// A length in points as device-independent pixels.
+constexpr int points(double value)
+{
+    return static_cast<int>(value + (value >= 0 ? 0.5 : -0.5));
+}
+
+} // namespace tolva::style

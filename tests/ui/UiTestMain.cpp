@@ -1,0 +1,27 @@
+// The main of the window tests: widgets need a QApplication, so this main
+// stands in for the shared one of the test support library (which the
+// linker then leaves out). It loads the English catalogue as the program
+// does, and uses one widget style so that grabs look alike everywhere.
+#include "app/Translations.h"
+
+#include <QApplication>
+#include <QNetworkProxy>
+#include <QStyleFactory>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[])
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Test discovery runs this too, outside ctest's environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    if (!tolva::translations::install()) {
+        qCritical("The English catalogue is missing.");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}

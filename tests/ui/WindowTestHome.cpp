@@ -1,0 +1,123 @@
+#include "WindowTestHome.h"
+
+#include "ui/items/ItemIcon.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageWriter>
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace tolva::testing {
+
+namespace {
+
+QNetworkAccessManager& iconNetwork()
+{
+    static QNetworkAccessManager* network = new QNetworkAccessManager();
+    return *network;
+}
+
+} // namespace
+
+WindowTestHome::WindowTestHome()
+    : tools(modelHome.home.path(QStringLiteral("stand-ins")))
+{
+    const QUrl base = server.baseUrl();
+    TestHome::changeSettings([&](Settings& settings) {
+        settings.homebrewFormulae = base;
+        settings.appStore = base;
+        settings.githubApi = base;
+        settings.githubWeb = base;
+        settings.pypi = base;
+        settings.crates = base;
+        settings.openVsx = base;
+        settings.marketplace = base;
+        settings.productWebsite = base;
+        settings.applicationFolders = {modelHome.home.path(QStringLiteral("Applications"))};
+    });
+    tools.add(QStringLiteral("brew"));
+    tools.add(QStringLiteral("mas"));
+    tools.write();
+    model = modelHome.build();
+    ItemIcon::useStore(&icons());
+}
+
+IconStore& WindowTestHome::icons()
+{
+    static QTemporaryDir* folder = new QTemporaryDir();
+    static IconStore* store = new IconStore(&iconNetwork(), folder->path());
+    return *store;
+}
+
+WindowTestHome::~WindowTestHome()
+{
+    ItemIcon::useStore(nullptr);
+    // Tasks the test started end before the model goes.
+    settle();
+    // The server waits for open connections when it stops.
+    iconNetwork().clearConnectionCache();
+}
+
+void WindowTestHome::useHomebrew(bool found)
+{
+    if (found)
+        model->setHomebrew(Homebrew(tools.path(QStringLiteral("brew"))));
+    else
+        model->setHomebrew(std::nullopt);
+}
+
+QUrl WindowTestHome::serveImage(const QString& path, QColor colour, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "PNG").write(image);
+    server.get(path, TestHttpServer::Response{200, buffer.data(), "image/png"});
+    return server.url(path);
+}
+
+CatalogEntry WindowTestHome::entry(const Item& item, const QString& title, const std::optional<QString>& summary)
+{
+    CatalogEntry result{item, title};
+    result.summary = summary;
+    return result;
+}
+
+QStringList menuEntries(const QMenu& menu)
+{
+    QStringList entries;
+    for (const QAction* action : menu.actions()) {
+        // A section is a separator with a title.
+        QString text = action->isSeparator() ? QStringLiteral("-") + action->text() : action->text();
+        if (!action->isEnabled())
+            text.prepend(u'!');
+        entries.append(text);
+    }
+    return entries;
+}
+
+QAction* findAction(const QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu()) {
+            if (QAction* inner = findAction(*action->menu(), text))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+void settle()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace tolva::testing
