@@ -1,14 +1,12 @@
 #pragma once
 
 #include "TestHome.h"
+#include "WaitUntil.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QThread>
 
 #include <sys/types.h>
 
@@ -45,20 +43,6 @@ inline bool isRunning(qint64 pid)
 inline qint64 readPid(const QString& path)
 {
     return readFile(path).trimmed().toLongLong();
-}
-
-// Keeps the event loop turning until `done` holds or the time is up.
-template <typename Condition>
-bool waitUntil(Condition done, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 } // namespace tolva::testing
