@@ -4,9 +4,8 @@
 #include "engine/StepWork.h"
 #include "model/DotfilePath.h"
 
-#include "AwaitOutcome.h"
 #include "ChildScripts.h"
-#include "StandInTools.h"
+#include "ModelWithTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,55 +30,6 @@ QStringList numberedLines(int first, int last)
         lines.append(QStringLiteral("line %1").arg(n));
     return lines;
 }
-
-// The outcome of a step run to its end; runStep never throws.
-StepOutcome finished(QCoro::Task<StepOutcome> running)
-{
-    return awaitOutcome(std::move(running)).value.value_or(StepOutcome::skipped(QStringLiteral("threw")));
-}
-
-const Item firefox = cask(QStringLiteral("firefox"));
-const Item wget = formula(QStringLiteral("wget"));
-const Item xcode = app(497799835, QStringLiteral("Xcode"));
-
-// A model over a private home with stand-in brew, mas, sudo, VS Code's tool
-// and npm; brew and mas sit in a Homebrew prefix of their own.
-class ModelWithTools : public ::testing::Test {
-protected:
-    ModelWithTools()
-    {
-        TestHome::changeSettings([this](Settings& settings) {
-            settings.sudo = tools.path(QStringLiteral("sudo"));
-            settings.packageManagerFolders = {tools.folder()};
-            settings.editorApplicationFolders = {};
-            settings.vscodeCommandLocations = {tools.path(QStringLiteral("code"))};
-            settings.cursorCommandLocations = {};
-        });
-        prefix.add(QStringLiteral("mas"));
-        for (const char* name : {"sudo", "code", "npm"})
-            tools.add(QString::fromLatin1(name));
-        tools.write();
-        model->setHomebrew(brew);
-    }
-
-    // A stand-in brew whose every call runs `body`.
-    void brewRuns(const QString& body)
-    {
-        prefix.addScript(QStringLiteral("brew"), body);
-        prefix.write();
-    }
-
-    StepOutcome runStep(const Action& action, std::optional<Homebrew> homebrew)
-    {
-        return finished(model->runStep(InstallStep{action, {}}, std::move(homebrew)));
-    }
-
-    ModelHome home;
-    std::unique_ptr<TestModel> model = home.build();
-    StandInTools prefix{home.home.path(QStringLiteral("homebrew/bin"))};
-    StandInTools tools{home.home.path(QStringLiteral("tools"))};
-    Homebrew brew{prefix.path(QStringLiteral("brew"))};
-};
 
 using RunStep = ModelWithTools;
 using PrefetchDownloads = ModelWithTools;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AppModelHarness.h"
+
+#include "AwaitOutcome.h"
+#include "StandInTools.h"
+
+#include <gtest/gtest.h>
+
+namespace tolva::testing {
+
+// The outcome of a step run to its end; runStep never throws.
+inline RunState::Outcome finished(QCoro::Task<RunState::Outcome> running)
+{
+    return awaitOutcome(std::move(running)).value.value_or(RunState::Outcome::skipped(QStringLiteral("threw")));
+}
+
+inline const Item firefox = cask(QStringLiteral("firefox"));
+inline const Item wget = formula(QStringLiteral("wget"));
+inline const Item xcode = app(497799835, QStringLiteral("Xcode"));
+
+// A model over a private home with stand-in brew, mas, sudo, VS Code's tool
+// and npm; brew and mas sit in a Homebrew prefix of their own.
+class ModelWithTools : public ::testing::Test {
+protected:
+    ModelWithTools()
+    {
+        TestHome::changeSettings([this](Settings& settings) {
+            settings.sudo = tools.path(QStringLiteral("sudo"));
+            settings.packageManagerFolders = {tools.folder()};
+            settings.editorApplicationFolders = {};
+            settings.vscodeCommandLocations = {tools.path(QStringLiteral("code"))};
+            settings.cursorCommandLocations = {};
+        });
+        prefix.add(QStringLiteral("mas"));
+        for (const char* name : {"sudo", "code", "npm"})
+            tools.add(QString::fromLatin1(name));
+        tools.write();
+        model->setHomebrew(brew);
+    }
+
+    // A stand-in brew whose every call runs `body`.
+    void brewRuns(const QString& body)
+    {
+        prefix.addScript(QStringLiteral("brew"), body);
+        prefix.write();
+    }
+
+    RunState::Outcome runStep(const InstallStep::Action& action, std::optional<Homebrew> homebrew)
+    {
+        return finished(model->runStep(InstallStep{action, {}}, std::move(homebrew)));
+    }
+
+    ModelHome home;
+    std::unique_ptr<TestModel> model = home.build();
+    StandInTools prefix{home.home.path(QStringLiteral("homebrew/bin"))};
+    StandInTools tools{home.home.path(QStringLiteral("tools"))};
+    Homebrew brew{prefix.path(QStringLiteral("brew"))};
+};
+
+} // namespace tolva::testing
