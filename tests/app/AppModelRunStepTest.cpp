@@ -197,22 +197,8 @@ TEST_F(RunStep, StopEndsTheBrewProcessTreeAndTheOutcomeComesFromItsStatus)
 
 TEST_F(RunStep, DotfilesStepClonesBelowTheSetupsFolderOfCopies)
 {
-    const QString source = home.home.path(QStringLiteral("source"));
-    QDir().mkpath(source);
-    for (const QStringList& arguments :
-         {QStringList{"init", "--quiet", "--initial-branch=main"}, QStringList{"add", "zshrc"},
-          QStringList{"-c", "user.name=Test", "-c", "user.email=test@example.com", "commit", "--quiet", "-m", "first"}}) {
-        if (arguments.contains("add"))
-            home.home.writeFile(QStringLiteral("source/zshrc"), "export EDITOR=vi\n");
-        QProcess git;
-        git.setWorkingDirectory(source);
-        git.start(QStringLiteral("/usr/bin/git"), arguments);
-        ASSERT_TRUE(git.waitForFinished(-1) && git.exitCode() == 0) << git.readAllStandardError().toStdString();
-    }
     const QUuid setup(QStringLiteral("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}"));
-    const DotfilesConfiguration configuration{QUrl::fromLocalFile(source).toString(), {},
-                                              {{QUuid::createUuid(), DotfilePath::validated("zshrc"),
-                                                DotfilePath::validated(".zshrc"), Dotfile::Mode::link}}};
+    const DotfilesConfiguration configuration = zshrcRepository();
     const Action action = Action::dotfiles(setup, configuration);
 
     EXPECT_EQ(runStep(action, std::nullopt), StepOutcome::installed());

@@ -332,6 +332,32 @@ TEST_F(StartRun, ASetupDeletedWhileHomebrewUpdatesEndsWithNoRunAndNoRecord)
     EXPECT_EQ(home.applicationState->attentionRequests, 0);
 }
 
+TEST_F(StartRun, ASetupWithoutHomebrewRunsItsDotfilesAndPreferences)
+{
+    model->setHomebrew(std::nullopt);
+    SavedSetup setup = setupNamed(QStringLiteral("New Mac"), {});
+    setup.dotfiles = zshrcRepository();
+    setup.macPreferences = QList<MacPreference>{
+        {QStringLiteral("com.apple.dock"), QStringLiteral("autohide"), MacPreferenceValue::boolean(true)}};
+    model->setSetups({setup});
+
+    runToTheEnd(RunKind::setup(setup.id));
+
+    EXPECT_EQ(prefix.commandLines(QStringLiteral("brew")), QStringList());
+    EXPECT_EQ(model->runNote(), std::nullopt);
+    ASSERT_TRUE(model->run());
+    EXPECT_EQ(model->run()->plan.steps.size(), 2);
+    EXPECT_EQ(model->run()->failures(), 0);
+    // Two lanes, each writing a title, its lines and a closing line.
+    EXPECT_GE(logIndex(QStringLiteral("==> Restore 1 dotfile")), 0);
+    EXPECT_GE(logIndex(QStringLiteral("==> Apply 1 Mac setting")), 0);
+    EXPECT_GE(logIndex(QStringLiteral("    Restored 1, 0 already in place.")), 0);
+    EXPECT_EQ(log.count(QStringLiteral("    Done")), 2);
+    EXPECT_TRUE(QFileInfo(home.home.path(QStringLiteral(".zshrc"))).isSymLink());
+    ASSERT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->historyFile().read({}), model->history());
+}
+
 TEST_F(StopNow, EndsTheRunningStepsProcessTreeAndSkipsTheRest)
 {
     const QString pids = gate(QStringLiteral("pids"));

@@ -2,8 +2,14 @@
 
 #include "AppModelHarness.h"
 
+#include "model/DotfilePath.h"
+
 #include "AwaitOutcome.h"
 #include "StandInTools.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +55,27 @@ protected:
     RunState::Outcome runStep(const InstallStep::Action& action, std::optional<Homebrew> homebrew)
     {
         return finished(model->runStep(InstallStep{action, {}}, std::move(homebrew)));
+    }
+
+    // A Git repository in the home folder, "source", with one file, "zshrc",
+    // and the configuration that links it to ~/.zshrc.
+    DotfilesConfiguration zshrcRepository()
+    {
+        const QString source = home.home.path(QStringLiteral("source"));
+        home.home.writeFile(QStringLiteral("source/zshrc"), "export EDITOR=vi\n");
+        for (const QStringList& arguments :
+             {QStringList{"init", "--quiet", "--initial-branch=main"}, QStringList{"add", "zshrc"},
+              QStringList{"-c", "user.name=Test", "-c", "user.email=test@example.com", "commit", "--quiet", "-m",
+                          "first"}}) {
+            QProcess git;
+            git.setWorkingDirectory(source);
+            git.start(QStringLiteral("/usr/bin/git"), arguments);
+            if (!git.waitForFinished(-1) || git.exitCode() != 0)
+                ADD_FAILURE() << "git failed: " << git.readAllStandardError().toStdString();
+        }
+        return DotfilesConfiguration{QUrl::fromLocalFile(source).toString(), {},
+                                     {{QUuid::createUuid(), DotfilePath::validated("zshrc"),
+                                       DotfilePath::validated(".zshrc"), Dotfile::Mode::link}}};
     }
 
     ModelHome home;
