@@ -40,13 +40,6 @@ QSet<Lane> lanesOf(const InstallPlan& plan, const RunKind& kind)
     return lanes;
 }
 
-CatalogEntry entryTitled(const Item& item, const QString& title, bool needsAdmin = false)
-{
-    CatalogEntry entry{item, title};
-    entry.needsAdmin = needsAdmin;
-    return entry;
-}
-
 } // namespace
 
 TEST_F(RunLane, EachStepBelongsToExactlyOneLane)

@@ -45,13 +45,6 @@ struct RunFieldWatch {
     QList<QMetaObject::Connection> connections;
 };
 
-CatalogEntry entryTitled(const Item& item, const QString& title, bool needsAdmin = false)
-{
-    CatalogEntry entry{item, title};
-    entry.needsAdmin = needsAdmin;
-    return entry;
-}
-
 } // namespace
 
 TEST_F(StartRun, RefusedRunsChangeNothing)

@@ -25,6 +25,14 @@ inline const Item firefox = cask(QStringLiteral("firefox"));
 inline const Item wget = formula(QStringLiteral("wget"));
 inline const Item xcode = app(497799835, QStringLiteral("Xcode"));
 
+// A catalogue entry with a title, needing administrator rights or not.
+inline CatalogEntry entryTitled(const Item& item, const QString& title, bool needsAdmin = false)
+{
+    CatalogEntry entry{item, title};
+    entry.needsAdmin = needsAdmin;
+    return entry;
+}
+
 // A model over a private home with stand-in brew, mas, sudo, VS Code's tool
 // and npm; brew and mas sit in a Homebrew prefix of their own.
 class ModelWithTools : public ::testing::Test {
