@@ -103,9 +103,10 @@ std::unique_ptr<TestModel> ModelHome::build(QList<Kit> builtInKits)
     layers.runningApplications = runningApplications;
     layers.applicationState = applicationState;
     layers.userNotifications = notifications;
+    layers.workspace = workspace;
     layers.continuousSleep = sleeps.function();
-    return std::make_unique<TestModel>(CatalogFetch(&session, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
-                                       TapFetch(&session), local(), *defaults, locator,
+    return std::make_unique<TestModel>(CatalogFetch(network, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
+                                       TapFetch(network), local(), *defaults, locator,
                                        QStringList{home.path(QStringLiteral("Applications"))}, std::move(builtInKits),
                                        std::move(layers));
 }
