@@ -92,6 +92,8 @@ RootView& RootViewFixture::build()
     root = std::make_unique<RootView>(model);
     root->resize(1000, 640);
     root->show();
+    // Until the model's start has run its course.
+    QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000);
     settle();
     return *root;
 }
