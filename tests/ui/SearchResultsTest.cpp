@@ -223,6 +223,7 @@ TEST(SearchResults, AHomebrewResultThatArrivesAfterANewSearchBeganIsDropped)
     }
     ASSERT_TRUE(browse.waitUntilIdle());
     EXPECT_EQ(screen.homebrewResults().size(), 251) << "the late result of \"tool-00\" was dropped";
+    EXPECT_EQ(screen.homebrewQuery(), QString());
 }
 
 TEST(SearchResults, ASearchThatEndsAfterItsScreenWentTouchesNothing)

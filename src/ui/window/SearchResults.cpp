@@ -238,7 +238,7 @@ QCoro::Task<void> SearchResults::search(QPointer<SearchResults> self, std::stop_
                 self->endSearch();
                 co_return;
             }
-            self->setHomebrewResults(std::move(found));
+            self->setHomebrewResults(std::move(found), query);
         }
         if (kind) {
             // Apps and Tools never ask the App Store.
@@ -310,9 +310,10 @@ void SearchResults::endSearch()
     emit resultsChanged();
 }
 
-void SearchResults::setHomebrewResults(Catalog::Results results)
+void SearchResults::setHomebrewResults(Catalog::Results results, const QString& query)
 {
     m_homebrewResults = std::move(results);
+    m_homebrewQuery = query;
     m_visibleCount = pageSize;
     showResults();
 }

@@ -49,6 +49,8 @@ public:
     const QString& query() const { return arguments().query; }
     std::optional<Item::Kind> kind() const { return arguments().kind; }
     const Catalog::Results& homebrewResults() const { return m_homebrewResults; }
+    // The text those matches were found for.
+    const QString& homebrewQuery() const { return m_homebrewQuery; }
     int visibleCount() const { return m_visibleCount; }
     const QList<CatalogEntry>& appStoreResults() const { return m_appStoreResults; }
     const std::optional<QString>& appStoreError() const { return m_appStoreError; }
@@ -87,7 +89,7 @@ private:
     void startSearch();
     void beginSearch();
     void endSearch();
-    void setHomebrewResults(Catalog::Results results);
+    void setHomebrewResults(Catalog::Results results, const QString& query);
     void setAppStoreResults(QList<CatalogEntry> results);
     void setAppStoreError(std::optional<QString> error);
     QString searchKey() const;
@@ -95,6 +97,7 @@ private:
     void showResults();
 
     Catalog::Results m_homebrewResults;
+    QString m_homebrewQuery;
     int m_visibleCount = pageSize;
     QList<CatalogEntry> m_appStoreResults;
     std::optional<QString> m_appStoreError;
