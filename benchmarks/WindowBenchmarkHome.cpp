@@ -1,5 +1,7 @@
 #include "WindowBenchmarkHome.h"
 
+#include "GeneratedCatalog.h"
+
 #include "catalog/Catalog.h"
 #include "catalog/CatalogFetch.h"
 #include "model/Kit.h"
@@ -13,17 +15,6 @@
 #include <QNetworkProxy>
 
 namespace tolva::windowBenchmark {
-namespace {
-
-QByteArray document(const char* name)
-{
-    QFile file(QStringLiteral(TOLVA_BENCHMARK_CATALOG "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing benchmark document %s; build the tolva_benchmark_catalog target", name);
-    return file.readAll();
-}
-
-} // namespace
 
 void useHome(const QString& folder)
 {
@@ -48,8 +39,8 @@ void useHome(const QString& folder)
 
 QList<CatalogEntry> generatedEntries()
 {
-    return Catalog::parse(document("cask.json"), document("formula.json"), document("cask-analytics.json"),
-                          document("formula-analytics.json"));
+    return Catalog::parse(benchmarks::generatedDocument("cask.json"), benchmarks::generatedDocument("formula.json"), benchmarks::generatedDocument("cask-analytics.json"),
+                          benchmarks::generatedDocument("formula-analytics.json"));
 }
 
 void prepareHome(const QList<CatalogEntry>& entries)

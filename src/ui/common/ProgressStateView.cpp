@@ -1,5 +1,6 @@
 #include "ui/common/ProgressStateView.h"
 
+#include "ui/common/Decoration.h"
 #include "ui/common/Style.h"
 
 #include <QLabel>
@@ -21,9 +22,7 @@ ProgressStateView::ProgressStateView(const QString& label, QWidget* parent)
     m_label->setObjectName(QStringLiteral("progressLabel"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
-    QPalette secondary = m_label->palette();
-    secondary.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, palette()));
-    m_label->setPalette(secondary);
+    decoration::setTextColor(*m_label, style::SystemColor::secondary);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(style::points(8));

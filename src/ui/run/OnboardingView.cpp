@@ -1,12 +1,12 @@
 #include "ui/run/OnboardingView.h"
 
+#include "ui/common/Decoration.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -15,27 +15,6 @@
 #include <QVBoxLayout>
 
 namespace tolva {
-namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, style::color(style::SystemColor::separator, palette));
-    line->setPalette(palette);
-    return line;
-}
-
-void useSecondaryText(QLabel& label)
-{
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, palette));
-    label.setPalette(palette);
-}
-
-} // namespace
 
 OnboardingView::OnboardingView(AppModel& model, QList<OnboardingStep> steps, std::function<void()> finish,
                                QWidget* parent)
@@ -53,9 +32,9 @@ OnboardingView::OnboardingView(AppModel& model, QList<OnboardingStep> steps, std
     setObjectName(QStringLiteral("onboarding"));
     m_title->setObjectName(QStringLiteral("onboardingTitle"));
     m_title->setFont(style::font(style::TextStyle::headline));
-    useSecondaryText(*m_title);
+    decoration::setTextColor(*m_title, style::SystemColor::secondary);
     m_pickedCount->setObjectName(QStringLiteral("onboardingPicked"));
-    useSecondaryText(*m_pickedCount);
+    decoration::setTextColor(*m_pickedCount, style::SystemColor::secondary);
     m_skip->setObjectName(QStringLiteral("skipSetup"));
     m_back->setObjectName(QStringLiteral("onboardingBack"));
     m_main->setObjectName(QStringLiteral("onboardingMain"));
@@ -95,9 +74,9 @@ OnboardingView::OnboardingView(AppModel& model, QList<OnboardingStep> steps, std
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
-    layout->addWidget(divider(this));
+    layout->addWidget(decoration::divider(this));
     layout->addLayout(m_pageSlot, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(decoration::divider(this));
     layout->addLayout(footer);
 
     connect(&model, &AppModel::homebrewChanged, this, [this] { follow(); });
@@ -238,7 +217,7 @@ QWidget* OnboardingView::welcomePage()
                             page);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
-    useSecondaryText(*text);
+    decoration::setTextColor(*text, style::SystemColor::secondary);
     layout->addStretch(1);
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
     layout->addWidget(title, 0, Qt::AlignHCenter);
@@ -260,7 +239,7 @@ QWidget* OnboardingView::stepPage(const OnboardingStep& step)
     title->setFont(style::font(style::TextStyle::title2, QFont::Bold));
     auto* subtitle = plainText::label(step.subtitle, page);
     subtitle->setWordWrap(true);
-    useSecondaryText(*subtitle);
+    decoration::setTextColor(*subtitle, style::SystemColor::secondary);
     layout->addWidget(symbol);
     layout->addWidget(title);
     layout->addWidget(subtitle);
@@ -289,7 +268,7 @@ QWidget* OnboardingView::reviewPage()
     if (m_picks.isEmpty()) {
         auto* none = new QLabel(tr("Nothing picked. You can pick apps any time from Browse."), page);
         none->setWordWrap(true);
-        useSecondaryText(*none);
+        decoration::setTextColor(*none, style::SystemColor::secondary);
         layout->addWidget(none);
     }
     for (const Item& pick : m_picks) {

@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "system/UrlError.h"
 #include "system/WorkerThread.h"
+#include "ui/common/Decoration.h"
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressStateView.h"
@@ -13,7 +14,6 @@
 #include "ui/window/ListFilterText.h"
 
 #include <QCoroTimer>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,24 +42,6 @@ bool isCancellation(const std::exception& error)
 {
     const auto* url = dynamic_cast<const UrlError*>(&error);
     return url && url->code == UrlError::Code::cancelled;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, style::color(style::SystemColor::separator, palette));
-    line->setPalette(palette);
-    return line;
-}
-
-void useSecondaryText(QLabel& label)
-{
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, palette));
-    label.setPalette(palette);
 }
 
 } // namespace
@@ -98,13 +80,13 @@ SearchResults::SearchResults(AppModel& model, const ListFilterText& listFilter, 
     header->setContentsMargins(style::points(20), style::points(10), style::points(20), style::points(10));
     header->addWidget(m_topAppsHeader, 1);
     topApps->addLayout(header);
-    topApps->addWidget(divider(m_topApps));
+    topApps->addWidget(decoration::divider(m_topApps));
 
     // The App Store's failure above Homebrew's matches
     m_appStoreBannerText->setObjectName(QStringLiteral("appStoreBanner"));
     m_appStoreBannerText->setFont(style::font(style::TextStyle::callout));
     m_appStoreBannerText->setWordWrap(true);
-    useSecondaryText(*m_appStoreBannerText);
+    decoration::setTextColor(*m_appStoreBannerText, style::SystemColor::secondary);
     auto* symbol = new QLabel(m_appStoreBanner);
     const int symbolSize = QFontMetrics(m_appStoreBannerText->font()).height();
     symbol->setPixmap(symbols::pixmap(QStringLiteral("wifi.exclamationmark"), symbolSize,
@@ -118,7 +100,7 @@ SearchResults::SearchResults(AppModel& model, const ListFilterText& listFilter, 
     bannerRow->addWidget(symbol, 0, Qt::AlignTop);
     bannerRow->addWidget(m_appStoreBannerText, 1);
     banner->addLayout(bannerRow);
-    banner->addWidget(divider(m_appStoreBanner));
+    banner->addWidget(decoration::divider(m_appStoreBanner));
 
     m_list->setShowsUpdateVersions(false);
     m_list->setMarksInstalled(true);
