@@ -47,15 +47,6 @@ struct Prompts {
     WindowPresenter presenter;
 };
 
-QAbstractButton* buttonWithText(QMessageBox& box, const QString& text)
-{
-    for (QAbstractButton* button : box.buttons()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
 TEST(Prompts, TheImportSummaryCountsWhatWasAddedIgnoredAndSkipped)
 {
     const auto lines = [](int count) {
@@ -237,11 +228,11 @@ TEST(Prompts, TheImportSummaryCanSaveTheImportAsASetup)
     EXPECT_EQ(box->informativeText(),
               QStringLiteral("Added 0 items to your selection.\nSkipped 1 lines Tolva can't read safely:\ncask \"x\" if y"));
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    QAbstractButton* save = buttonWithText(*box, QStringLiteral("Save as Setup\u2026"));
+    QAbstractButton* save = messageBoxButton(*box, QStringLiteral("Save as Setup\u2026"));
     ASSERT_NE(save, nullptr);
     EXPECT_FALSE(save->isEnabled());
     saveScreenshot(*box, QStringLiteral("prompt-import-summary"));
-    buttonWithText(*box, QStringLiteral("OK"))->click();
+    messageBoxButton(*box, QStringLiteral("OK"))->click();
     settle();
     EXPECT_FALSE(test.model.lastImport().has_value());
     EXPECT_EQ(test.model.lastImportName(), QStringLiteral("empty"));
@@ -253,7 +244,7 @@ TEST(Prompts, TheImportSummaryCanSaveTheImportAsASetup)
     test.model.setLastImport(Brewfile::Import{items, {}, 0});
     box = test.shown<QMessageBox>(QStringLiteral("importSummary"));
     ASSERT_NE(box, nullptr);
-    save = buttonWithText(*box, QStringLiteral("Save as Setup\u2026"));
+    save = messageBoxButton(*box, QStringLiteral("Save as Setup\u2026"));
     ASSERT_TRUE(save->isEnabled());
     save->click();
     auto* prompt = test.shown<NamePromptDialog>(QStringLiteral("namePrompt"));

@@ -31,15 +31,6 @@ using namespace tolva::testing;
 
 namespace {
 
-QAbstractButton* buttonWithText(QMessageBox& box, const QString& text)
-{
-    for (QAbstractButton* button : box.buttons()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
 template <typename Dialog = QDialog>
 Dialog* shown(RootView& root, const QString& name)
 {
@@ -327,9 +318,9 @@ TEST(RootView, TheUninstallConfirmationNamesWhatGoesAndCancelIsTheDefault)
         EXPECT_EQ(box->text(), QString::fromUtf8(row.title));
         EXPECT_EQ(box->informativeText(), QString::fromUtf8(row.message));
         ASSERT_EQ(box->buttons().size(), 2);
-        QAbstractButton* cancel = buttonWithText(*box, QStringLiteral("Cancel"));
-        ASSERT_NE(buttonWithText(*box, QStringLiteral("Uninstall")), nullptr);
-        EXPECT_EQ(box->buttonRole(buttonWithText(*box, QStringLiteral("Uninstall"))), QMessageBox::DestructiveRole);
+        QAbstractButton* cancel = messageBoxButton(*box, QStringLiteral("Cancel"));
+        ASSERT_NE(messageBoxButton(*box, QStringLiteral("Uninstall")), nullptr);
+        EXPECT_EQ(box->buttonRole(messageBoxButton(*box, QStringLiteral("Uninstall"))), QMessageBox::DestructiveRole);
         EXPECT_EQ(box->defaultButton(), cancel);
         if (row.items.size() == 3)
             saveScreenshot(*box, QStringLiteral("root-uninstall-confirmation"));
