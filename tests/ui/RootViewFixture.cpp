@@ -92,8 +92,12 @@ RootView& RootViewFixture::build()
     root = std::make_unique<RootView>(model);
     root->resize(1000, 640);
     root->show();
-    // Until the model's start has run its course.
+    // Until the model's start has run its course, and the reads that the
+    // window's first activation started have ended.
     QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000);
+    QTest::qWaitFor([this] {
+        return home.tools.endedCalls(QStringLiteral("brew")) == home.tools.calls(QStringLiteral("brew")).size();
+    }, 5000);
     settle();
     return *root;
 }
