@@ -1,6 +1,7 @@
 #include "RootViewFixture.h"
 #include "Screenshots.h"
 
+#include "model/Json.h"
 #include "model/OnboardingStep.h"
 #include "ui/common/EmptyStateView.h"
 #include "ui/run/OnboardingView.h"
@@ -58,6 +59,15 @@ TEST(RootView, AFreshInstallShowsTheAssistantAndFinishingItShowsBrowse)
     ASSERT_NE(qobject_cast<SearchResults*>(root.screen()), nullptr);
     EXPECT_EQ(root.title(), QStringLiteral("Browse"));
     EXPECT_EQ(root.windowTitle(), QStringLiteral("Browse"));
+}
+
+TEST(RootView, StepsThatDontDecodeGiveAnAssistantWithoutStepPages)
+{
+    const auto broken = []() -> QList<OnboardingStep> {
+        throw JsonError(JsonError::Case::dataCorrupted, QStringLiteral("not JSON"));
+    };
+    EXPECT_TRUE(RootView::onboardingSteps(broken).isEmpty());
+    EXPECT_EQ(RootView::onboardingSteps(), OnboardingStep::bundled());
 }
 
 TEST(RootView, ShowAgainBringsTheAssistantBackAtOnceFromItsFirstPage)

@@ -287,10 +287,10 @@ bool RootView::showsOnboarding() const
     return m_gate->currentWidget() == m_onboardingPage;
 }
 
-QList<OnboardingStep> RootView::onboardingSteps()
+QList<OnboardingStep> RootView::onboardingSteps(const std::function<QList<OnboardingStep>()>& read)
 {
     try {
-        return OnboardingStep::bundled();
+        return read();
     } catch (...) {
         // An assistant without step pages still leads to the window.
         return {};

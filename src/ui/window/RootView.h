@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -78,9 +79,10 @@ public:
     QWidget* bottomSlot() const { return m_bottomSlot; }
     WindowPresenter& presenter() const { return *m_presenter; }
 
-    // The steps of the assistant, from the application's resource; none
-    // when it does not decode.
-    static QList<OnboardingStep> onboardingSteps();
+    // The steps of the assistant as `read` gives them (the application's
+    // resource); none when they do not decode.
+    static QList<OnboardingStep> onboardingSteps(const std::function<QList<OnboardingStep>()>& read
+                                                 = &OnboardingStep::bundled);
 
     // --- What it does ---
 
