@@ -12,6 +12,16 @@
     </message>
 </context>
 <context>
+    <name>AppModel</name>
+    <message numerus="yes">
+        <source>%n updates available</source>
+        <translation>
+            <numerusform>%n update available</numerusform>
+            <numerusform>%n updates available</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::AppModel</name>
     <message numerus="yes">
         <source>Restore %n dotfile</source>
@@ -63,6 +73,40 @@
         <translation>
             <numerusform>Remove %n from Kit</numerusform>
             <numerusform>Remove %n from Kit</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::NamePromptDialog</name>
+    <message numerus="yes">
+        <source>%n item will be saved on this Mac.</source>
+        <translation>
+            <numerusform>%n item will be saved on this Mac.</numerusform>
+            <numerusform>%n items will be saved on this Mac.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>A kit with %n item, kept on this Mac.</source>
+        <translation>
+            <numerusform>A kit with %n item, kept on this Mac.</numerusform>
+            <numerusform>A kit with %n items, kept on this Mac.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::OnboardingView</name>
+    <message numerus="yes">
+        <source>%n app picked</source>
+        <translation>
+            <numerusform>%n app picked</numerusform>
+            <numerusform>%n apps picked</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Install %n App</source>
+        <translation>
+            <numerusform>Install %n App</numerusform>
+            <numerusform>Install %n Apps</numerusform>
         </translation>
     </message>
 </context>
