@@ -40,7 +40,9 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <variant>
@@ -269,6 +271,11 @@ public:
     bool isRefreshingCatalog() const { return m_isRefreshingCatalog; }
     const std::optional<QString>& catalogRefreshError() const { return m_catalogRefreshError; }
 
+    // Downloads the catalogue and shows it. A failure keeps a catalogue that
+    // is shown (and says why in catalogRefreshError) or else fails the
+    // state. While a download runs, a second call returns at once.
+    QCoro::Task<void> refreshCatalog();
+
     // --- This Mac and its environment ---
 
     const InstalledState& installed() const { return m_installed; }
@@ -313,6 +320,33 @@ public:
 
     Connection connection() const { return m_connection; }
     bool lostConnectionDuringRun() const { return m_lostConnectionDuringRun; }
+    // The connection monitor and the launch observer once started; null before.
+    const std::shared_ptr<platform::NetworkPathMonitor>& pathMonitor() const { return m_pathMonitor; }
+    const std::shared_ptr<platform::ApplicationLaunches>& launchObserver() const { return m_launchObserver; }
+
+    // Starts the connection monitor, once: every report of the network path
+    // reaches applyConnectionStatus on the main thread while the model lives.
+    void startConnectionMonitor();
+    // One report of the network path: going offline marks an active run;
+    // coming back starts refreshAfterReconnect.
+    void applyConnectionStatus(bool satisfied);
+    // After the network came back: the catalogue when none is shown or the
+    // last download failed, the installed state, the updates; then, after
+    // backOnlineWait, `online` unless the connection dropped meanwhile.
+    QCoro::Task<void> refreshAfterReconnect();
+
+    // Starts the observer of application launches, once.
+    void observeAppLaunches();
+    // The installer of the Command Line Tools is brought to the front when it
+    // starts (soon after, on the main thread); other launches do nothing.
+    static void handleAppLaunch(const QString& bundleIdentifier,
+                                std::shared_ptr<platform::RunningApplications> applications,
+                                std::shared_ptr<platform::ApplicationState> application);
+    // Brings the running installer of the Command Line Tools to the front.
+    // False when it isn't running, the activation was refused, or the
+    // process has no windowed application.
+    static bool activateCommandLineToolsInstaller(platform::RunningApplications& applications,
+                                                  const platform::ApplicationState& application);
 
     // --- The run ---
 
@@ -343,6 +377,35 @@ public:
     bool hasStarted() const { return m_hasStarted; }
     bool isCheckingUpdates() const { return m_isCheckingUpdates; }
     const std::optional<QString>& updatesError() const { return m_updatesError; }
+
+    static constexpr std::chrono::milliseconds periodicCheckInterval = std::chrono::hours(4);
+    static constexpr std::chrono::milliseconds backOnlineWait = std::chrono::seconds(5);
+
+    // Brings a new model in step with this Mac and the network, once: the
+    // connection monitor and the launch observer, the installed state while
+    // the saved catalogue loads, a download when there is none or it is
+    // stale, an update check, then the periodic loop (the installed state
+    // and the updates every periodicCheckInterval). A second call returns at
+    // once.
+    QCoro::Task<void> start();
+
+    // Finds the pending updates: Homebrew's, then the App Store's, then apps
+    // installed by other means that the catalogue knows, the first record of
+    // an item winning; items the user holds are marked held. A later check
+    // in the background may post a notification naming the new ones. Does
+    // nothing without Homebrew; returns at once while a check runs.
+    QCoro::Task<void> checkForUpdates();
+    // The items of the updates that are not held, by display title.
+    QList<Item> pendingUpdates() const;
+    // Posts the "updates" notification naming these, when the user allows
+    // notifications; nothing for an empty list. Throws when the desktop
+    // refuses it.
+    QCoro::Task<void> postUpdateNotification(QStringList names) const;
+    // The notification that names these (at least one).
+    static platform::UserNotifications::Request updateNotification(const QStringList& names);
+    // Updates of apps installed by other means than Homebrew or the App
+    // Store, from the catalogue's live entries. Blocking: reads bundles.
+    static QList<AvailableUpdate> findUpdatesOutsideHomebrew(const Catalog& catalog, const InstalledState& installed);
 
     // --- Preview and selection ---
 
@@ -522,6 +585,8 @@ signals:
 
     void connectionChanged();
     void lostConnectionDuringRunChanged();
+    void pathMonitorChanged();
+    void launchObserverChanged();
 
     void runChanged();
     void isInstallingChanged();
@@ -686,6 +751,8 @@ private:
     // Connectivity
     Connection m_connection = Connection::online;
     bool m_lostConnectionDuringRun = false;
+    std::shared_ptr<platform::NetworkPathMonitor> m_pathMonitor;
+    std::shared_ptr<platform::ApplicationLaunches> m_launchObserver;
 
     // The run
     std::optional<RunState> m_run;
