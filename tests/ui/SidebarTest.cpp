@@ -120,6 +120,18 @@ struct SidebarFixture {
         });
     }
 
+    // A setup, a tap and a kit of the user's own, every group open; the
+    // setup is returned.
+    SavedSetup fillLibrary()
+    {
+        const SavedSetup work = setupNamed(QStringLiteral("Work"));
+        model().setSetups({work});
+        model().setTaps({tapNamed(QStringLiteral("owner/tools"))});
+        model().setCustomKits({kitNamed(studioKit, QStringLiteral("Studio"))});
+        view().expandAll();
+        return work;
+    }
+
     std::unique_ptr<QMenu> menuOf(const QModelIndex& index) { return std::unique_ptr<QMenu>(sidebar->contextMenu(index)); }
 
     WindowTestHome home;
@@ -254,12 +266,7 @@ TEST(Sidebar, BadgesCountTheModel)
 TEST(Sidebar, EveryPlaceIsReachable)
 {
     SidebarFixture f;
-    TestModel& model = f.model();
-    const SavedSetup work = setupNamed(QStringLiteral("Work"));
-    model.setSetups({work});
-    model.setTaps({tapNamed(QStringLiteral("owner/tools"))});
-    model.setCustomKits({kitNamed(studioKit, QStringLiteral("Studio"))});
-    f.view().expandAll();
+    const SavedSetup work = f.fillLibrary();
     QSignalSpy chosen(f.sidebar.get(), &Sidebar::destinationChanged);
 
     QList<Destination> expected{Destination::browse(), Destination::selection(), Destination::updates(),
@@ -437,12 +444,7 @@ TEST(Sidebar, ARebuildKeepsOpenGroupsAndTheChoice)
 TEST(Sidebar, ContextMenusByRow)
 {
     SidebarFixture f;
-    TestModel& model = f.model();
-    const SavedSetup work = setupNamed(QStringLiteral("Work"));
-    model.setSetups({work});
-    model.setTaps({tapNamed(QStringLiteral("owner/tools"))});
-    model.setCustomKits({kitNamed(studioKit, QStringLiteral("Studio"))});
-    f.view().expandAll();
+    const SavedSetup work = f.fillLibrary();
 
     const struct {
         QModelIndex index;

@@ -20,8 +20,7 @@ QFileDialog* DialogFilePanel::makeDialog(const QString& title) const
     auto* dialog = new QFileDialog(m_window, title, *m_lastFolder);
     dialog->setObjectName(QStringLiteral("filePanel"));
     dialog->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
-    // Every type of file; no filters and no forced suffix.
-    dialog->setDefaultSuffix(QString());
+    // Every type of file: no filters, no suffix added to a typed name.
     return dialog;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -88,6 +89,14 @@ void StatusFooter::follow()
     }
     // No rows, no bar: the list reaches the bottom edge.
     setVisible(!m_rows.isEmpty());
+}
+
+void StatusFooter::paintEvent(QPaintEvent*)
+{
+    // A bar of its own under the list, with a divider along its top edge.
+    QPainter painter(this);
+    painter.setPen(style::color(style::SystemColor::separator, palette()));
+    painter.drawLine(rect().topLeft(), rect().topRight());
 }
 
 QWidget* StatusFooter::makeRow(const Row& row)

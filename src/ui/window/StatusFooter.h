@@ -42,6 +42,9 @@ public:
     // "Try again" while a failed refresh is shown; null otherwise.
     QPushButton* tryAgainButton() const { return m_tryAgain; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void follow();
     QWidget* makeRow(const Row& row);
