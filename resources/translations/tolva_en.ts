@@ -46,6 +46,16 @@
     </message>
 </context>
 <context>
+    <name>tolva::InstallConfirmation</name>
+    <message numerus="yes">
+        <source>Install %n items?</source>
+        <translation>
+            <numerusform>Install %n item?</numerusform>
+            <numerusform>Install %n items?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::ItemList</name>
     <message numerus="yes">
         <source>Install %n Now</source>
@@ -107,6 +117,37 @@
         <translation>
             <numerusform>Install %n App</numerusform>
             <numerusform>Install %n Apps</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::SelectionBar</name>
+    <message numerus="yes">
+        <source>%n items selected</source>
+        <translation>
+            <numerusform>%n item selected</numerusform>
+            <numerusform>%n items selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n already installed</source>
+        <translation>
+            <numerusform>%n already installed</numerusform>
+            <numerusform>%n already installed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Uninstall %n…</source>
+        <translation>
+            <numerusform>Uninstall %n…</numerusform>
+            <numerusform>Uninstall %n…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Update %n</source>
+        <translation>
+            <numerusform>Update %n</numerusform>
+            <numerusform>Update %n</numerusform>
         </translation>
     </message>
 </context>

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace tolva::dataFile {
 
 namespace {
@@ -23,6 +25,17 @@ namespace {
 // Closes a descriptor when it goes out of scope.
 struct Descriptor {
     int fd;
+    explicit Descriptor(int fd)
+        : fd(fd)
+    {
+    }
+    Descriptor(Descriptor&& other) noexcept
+        : fd(std::exchange(other.fd, -1))
+    {
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     ~Descriptor()
     {
         if (fd >= 0)
@@ -33,6 +46,53 @@ struct Descriptor {
 [[noreturn]] void failRead(const QString& file, int errorNumber)
 {
     throw FileReadError(FileReadError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+// Opens for reading without blocking, so that a pipe in the file's place
+// can't hold the caller; the callers refuse anything but a regular file.
+// None for a missing file when `missingIsNone`; any other failure throws.
+std::optional<Descriptor> openToRead(const QString& file, bool missingIsNone)
+{
+    const QByteArray path = QFile::encodeName(file);
+    Descriptor descriptor(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (descriptor.fd < 0) {
+        if (errno == ENOENT && missingIsNone)
+            return std::nullopt;
+        failRead(file, errno);
+    }
+    return descriptor;
+}
+
+struct stat statusOf(const Descriptor& descriptor, const QString& file)
+{
+    struct stat status {};
+    if (::fstat(descriptor.fd, &status) != 0)
+        failRead(file, errno);
+    return status;
+}
+
+// Everything to the end; none once more than `limit` bytes have come (a
+// file that grew after it was measured).
+std::optional<QByteArray> readAll(const Descriptor& descriptor, const QString& file, qint64 expectedSize,
+                                  std::optional<qint64> limit)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(expectedSize));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor.fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            failRead(file, errno);
+        }
+        bytes.append(buffer, count);
+        if (limit && bytes.size() > *limit)
+            return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -50,36 +110,22 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
         throw FileReadError::stillDownloading(file);
     }
 
-    const QByteArray path = QFile::encodeName(file);
-    // Non-blocking, so that a pipe in the file's place can't hold the caller;
-    // it is refused below as not a regular file.
-    const Descriptor descriptor{::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (descriptor.fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        failRead(file, errno);
-    }
-    struct stat status {};
-    if (::fstat(descriptor.fd, &status) != 0)
-        failRead(file, errno);
+    const std::optional<Descriptor> descriptor = openToRead(file, true);
+    if (!descriptor)
+        return std::nullopt;
+    const struct stat status = statusOf(*descriptor, file);
     if (!S_ISREG(status.st_mode))
         throw FileReadError(FileReadError::Case::unknown, file, QStringLiteral("not a regular file"));
+    return readAll(*descriptor, file, status.st_size, std::nullopt);
+}
 
-    QByteArray bytes;
-    bytes.reserve(qsizetype(status.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(descriptor.fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failRead(file, errno);
-        }
-        bytes.append(buffer, count);
-    }
-    return bytes;
+std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSize)
+{
+    const std::optional<Descriptor> descriptor = openToRead(file, false);
+    const struct stat status = statusOf(*descriptor, file);
+    if (!S_ISREG(status.st_mode) || status.st_size > maximumSize)
+        return std::nullopt;
+    return readAll(*descriptor, file, status.st_size, maximumSize);
 }
 
 void write(const QString& file, const QByteArray& bytes)
@@ -87,7 +133,11 @@ void write(const QString& file, const QByteArray& bytes)
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileWriteError(FileWriteError::Case::noPermission, folder);
+    replace(file, bytes);
+}
 
+void replace(const QString& file, const QByteArray& bytes)
+{
     QSaveFile save(file);
     if (!save.open(QIODevice::WriteOnly))
         throw FileWriteError(FileWriteError::caseFor(save.error()), file, save.errorString());
