@@ -399,19 +399,44 @@ QList<qint32> childProcesses(qint32 pid)
     return children;
 }
 
+namespace {
+
+// Lists the tree deepest first. With `freeze`, each process is stopped before
+// its children are listed: a shell waiting on a child would otherwise go on
+// the moment that child ends (and report success), and a running process
+// could start another that no list holds.
+void listTree(qint32 pid, bool freeze, QList<qint32>& deepestFirst)
+{
+    if (freeze)
+        ::kill(pid, SIGSTOP);
+    for (const qint32 child : childProcesses(pid)) {
+        if (child != pid)
+            listTree(child, freeze, deepestFirst);
+    }
+    deepestFirst.append(pid);
+}
+
+} // namespace
+
 void terminateTree(qint32 pid, const std::function<void(qint32 pid)>& signal)
 {
     // Never signal "every process" or a process group by accident.
     if (pid <= 0)
         return;
-    for (const qint32 child : childProcesses(pid)) {
-        if (child != pid)
-            terminateTree(child, signal);
+    const bool freeze = !signal;
+    QList<qint32> deepestFirst;
+    listTree(pid, freeze, deepestFirst);
+    for (const qint32 process : deepestFirst) {
+        if (signal)
+            signal(process);
+        else
+            ::kill(process, SIGTERM);
     }
-    if (signal)
-        signal(pid);
-    else
-        ::kill(pid, SIGTERM);
+    // The stopped processes take their SIGTERM as they go on.
+    if (freeze) {
+        for (const qint32 process : deepestFirst)
+            ::kill(process, SIGCONT);
+    }
 }
 
 QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Environment environment)

@@ -47,8 +47,10 @@ void emitLines(QByteArray& buffer, const LineHandler& onLine);
 // The direct children of a process as `pgrep -P` lists them; empty when
 // pgrep can't run.
 QList<qint32> childProcesses(qint32 pid);
-// Sends SIGTERM to every descendant, deepest first, then to the process.
-// `signal` stands in for sending it (tests watch the order).
+// Sends SIGTERM to every descendant, deepest first, then to the process. The
+// tree is stopped while it is listed and signalled, so that no process acts
+// on another's end before its own SIGTERM. `signal` stands in for sending
+// SIGTERM (tests watch the order); nothing is stopped then.
 void terminateTree(qint32 pid, const std::function<void(qint32 pid)>& signal = {});
 
 } // namespace tolva::ToolRunner
