@@ -4,8 +4,10 @@
 #include "system/FileSystemError.h"
 #include "system/FileWriteError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -35,6 +37,20 @@ struct Descriptor {
     throw FileReadError(FileReadError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
+// A failure worded by its own sentence.
+FileReadError failure(const QString& file, QString message)
+{
+    FileReadError error(FileReadError::Case::unknown, file);
+    error.message = std::move(message);
+    return error;
+}
+
+FileReadError tooLarge(const QString& file, qint64 maxBytes)
+{
+    return failure(file, QCoreApplication::translate("FileReadError", "The file “%1” is larger than %2.")
+                             .arg(QFileInfo(file).fileName(), QLocale().formattedDataSize(maxBytes, 0)));
+}
+
 } // namespace
 
 QString placeholderPath(const QString& file)
@@ -50,6 +66,11 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
         throw FileReadError::stillDownloading(file);
     }
 
+    return readRegularFile(file);
+}
+
+std::optional<QByteArray> readRegularFile(const QString& file, qint64 maxBytes)
+{
     const QByteArray path = QFile::encodeName(file);
     // Non-blocking, so that a pipe in the file's place can't hold the caller;
     // it is refused below as not a regular file.
@@ -62,8 +83,14 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
     struct stat status {};
     if (::fstat(descriptor.fd, &status) != 0)
         failRead(file, errno);
-    if (!S_ISREG(status.st_mode))
-        throw FileReadError(FileReadError::Case::unknown, file, QStringLiteral("not a regular file"));
+    if (!S_ISREG(status.st_mode)) {
+        const QString name = QFileInfo(file).fileName();
+        throw failure(file, S_ISDIR(status.st_mode)
+                                ? QCoreApplication::translate("FileReadError", "“%1” is a folder, not a file.").arg(name)
+                                : QCoreApplication::translate("FileReadError", "“%1” isn’t a regular file.").arg(name));
+    }
+    if (maxBytes >= 0 && status.st_size > maxBytes)
+        throw tooLarge(file, maxBytes);
 
     QByteArray bytes;
     bytes.reserve(qsizetype(status.st_size));
@@ -78,6 +105,9 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
             failRead(file, errno);
         }
         bytes.append(buffer, count);
+        // It may have grown since it was measured.
+        if (maxBytes >= 0 && bytes.size() > maxBytes)
+            throw tooLarge(file, maxBytes);
     }
     return bytes;
 }

@@ -23,6 +23,12 @@ QString placeholderPath(const QString& file);
 // none, so no unreadable file is ever taken for an empty one.
 std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& downloads);
 
+// The whole regular file at `file` (links followed), or none when nothing
+// exists at its path. Anything else in its place (a folder, a device, a
+// pipe, which is never waited on) and a file of more than `maxBytes` throw
+// a `FileReadError`, as does any failure to read.
+std::optional<QByteArray> readRegularFile(const QString& file, qint64 maxBytes = -1);
+
 // Replaces the file with `bytes` atomically, after creating its folder and
 // every missing parent. Throws `FileWriteError`; the old file is then unchanged.
 void write(const QString& file, const QByteArray& bytes);
