@@ -7,6 +7,7 @@
 #include "catalog/CatalogEntry.h"
 #include "catalog/CatalogFetch.h"
 #include "engine/AdminGate.h"
+#include "engine/InstallPlan.h"
 #include "engine/RunRecord.h"
 #include "engine/RunState.h"
 #include "model/Brewfile.h"
@@ -368,6 +369,36 @@ public:
     // The command line prints the run's lines through this.
     void setRunLog(std::optional<RunLog> log);
 
+    // --- Planning and running one step ---
+
+    // The plan that installs `items`, or the selection when none are given,
+    // with what the model knows of this Mac and of the items' entries. While
+    // the catalogue is not loaded no item counts as needing administrator
+    // rights.
+    InstallPlan planForItems(const std::optional<QList<Item>>& items = std::nullopt) const;
+    // The plan that brings this Mac in line with the setup, as far as the
+    // model's installed state, updates, held items and developer state go.
+    InstallPlan planForSetup(const SavedSetup& setup) const;
+    // The one-line title of a step wherever a step is shown or logged.
+    QString stepTitle(const InstallStep::Action& action) const;
+
+    // Reads the editor extensions, brew services and global packages again
+    // and replaces `developerState` with what was found. Never fails; calls
+    // are not serialized, and each stores its own result when it ends.
+    QCoro::Task<void> refreshDeveloperState();
+
+    // Runs one step of the current run and answers how it ended; never
+    // throws. Each output line is logged (indented) and kept in
+    // `stepOutput`, the newest 500 per step; a failure carries the last 50
+    // lines, or the error's sentence when the work threw (status -1). While
+    // the work runs its stop source is in `stepTasks`. Holding a cask or an
+    // App Store app runs nothing: the item joins the held items.
+    QCoro::Task<RunState::Outcome> runStep(InstallStep step, std::optional<Homebrew> homebrew);
+
+    // Downloads the run's formulae and casks ahead, in two brew calls at
+    // once, when there are at least two; failures are left to the installs.
+    QCoro::Task<void> prefetchDownloads();
+
     // --- Updates and start-up ---
 
     const QHash<Item, AvailableUpdate>& updates() const { return m_updates; }
@@ -436,6 +467,9 @@ public:
 
     // The window shows the place and clears the request.
     void setReveal(std::optional<Destination> destination);
+
+    // The user's macOS preferences, which setups read, apply and restore.
+    std::shared_ptr<platform::PreferencesStore> preferencesStore() const { return m_layers.preferencesStore; }
 
     // --- Folders for dotfiles and preferences ---
 

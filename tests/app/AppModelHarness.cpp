@@ -96,6 +96,7 @@ std::unique_ptr<TestModel> ModelHome::build(QList<Kit> builtInKits)
     };
     PlatformLayers layers;
     layers.cloudDownloads = downloads;
+    layers.preferencesStore = preferences;
     layers.computerName = computerName;
     layers.networkPath = networkPath;
     layers.applicationLaunches = launches;

@@ -5,6 +5,7 @@
 #include "platform/ApplicationLaunches.h"
 #include "platform/ApplicationState.h"
 #include "platform/CloudDownloads.h"
+#include "platform/FakePreferencesStore.h"
 #include "platform/ComputerName.h"
 #include "platform/FakeRunningApplications.h"
 #include "platform/NetworkPathMonitor.h"
@@ -103,6 +104,7 @@ public:
     TestHome home;
     QNetworkAccessManager session;
     std::shared_ptr<platform::FakeCloudDownloads> downloads = std::make_shared<platform::FakeCloudDownloads>();
+    std::shared_ptr<platform::FakePreferencesStore> preferences = std::make_shared<platform::FakePreferencesStore>();
     std::shared_ptr<platform::FakeComputerName> computerName
         = std::make_shared<platform::FakeComputerName>(QStringLiteral("Test Mac"));
     std::shared_ptr<platform::FakeNetworkPathMonitor> networkPath
