@@ -337,9 +337,19 @@ QCoro::Task<int> run(QStringList arguments, Console console, ModelFactory makeMo
 
     printLine(tr("Checking this Mac…"), console);
     co_await model.start();
+    co_await model.refreshDeveloperState();
     printCheckWarnings(model, console);
 
-    Q_UNUSED(request.dryRun);
+    const QString nothingToDo = tr("Nothing to do: this Mac already matches %1.").arg(setup.name);
+    if (request.dryRun) {
+        const InstallPlan plan = model.planForSetup(setup);
+        if (plan.steps.isEmpty())
+            printLine(nothingToDo, console);
+        for (const InstallStep& step : plan.steps)
+            printLine(QStringLiteral("  ") + model.stepTitle(step.action), console);
+        co_return 0;
+    }
+
     co_return 0;
 }
 

@@ -94,6 +94,14 @@ std::unique_ptr<TestModel> ModelHome::build(QList<Kit> builtInKits)
         locatorCalls.append(configured);
         return locatedHomebrew;
     };
+    return std::make_unique<TestModel>(CatalogFetch(&session, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
+                                       TapFetch(&session), local(), *defaults, locator,
+                                       QStringList{home.path(QStringLiteral("Applications"))}, std::move(builtInKits),
+                                       layers());
+}
+
+PlatformLayers ModelHome::layers() const
+{
     PlatformLayers layers;
     layers.cloudDownloads = downloads;
     layers.preferencesStore = preferences;
@@ -104,10 +112,7 @@ std::unique_ptr<TestModel> ModelHome::build(QList<Kit> builtInKits)
     layers.applicationState = applicationState;
     layers.userNotifications = notifications;
     layers.continuousSleep = sleeps.function();
-    return std::make_unique<TestModel>(CatalogFetch(&session, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
-                                       TapFetch(&session), local(), *defaults, locator,
-                                       QStringList{home.path(QStringLiteral("Applications"))}, std::move(builtInKits),
-                                       std::move(layers));
+    return layers;
 }
 
 SavedSetup setupNamed(const QString& name, QList<Item> items)
