@@ -21,6 +21,7 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +38,8 @@ QString tr(const char* text)
 const QString applyVerb = QStringLiteral("apply");
 const QString dryRunOption = QStringLiteral("--dry-run");
 
-void writeAll(int fd, const QByteArray& bytes)
+// Writes every byte unless the descriptor fails; 0, or the failure's errno.
+int writeAll(int fd, const QByteArray& bytes)
 {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -46,11 +48,12 @@ void writeAll(int fd, const QByteArray& bytes)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return; // a closed pipe or a full disk: nothing more to say
+            return errno;
         }
         data += written;
         left -= written;
     }
+    return 0;
 }
 
 void printUsage(const Console& console)
@@ -198,46 +201,39 @@ QString shellQuoted(const QString& text)
     return u'\'' + quoted + u'\'';
 }
 
+FileWriteError writeFailure(int errorNumber, const QString& path)
+{
+    const FileWriteError::Case kind = errorNumber == EACCES || errorNumber == EPERM ? FileWriteError::Case::noPermission
+        : errorNumber == ENOSPC || errorNumber == EDQUOT                           ? FileWriteError::Case::outOfSpace
+                                                                                   : FileWriteError::Case::unknown;
+    return FileWriteError(kind, path, QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
 // Creates a new file with an unpredictable name in `folder`, only for this
 // user, never through a link, and writes `bytes` to it. Returns its path.
 QString writeNewPrivateFile(const QString& folder, const QByteArray& bytes)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
+        quint64 random[2];
+        QRandomGenerator::system()->fillRange(random);
         const QString path = folder + QStringLiteral("/tolva-command-")
-            + QString::number(QRandomGenerator::system()->generate64(), 16)
-            + QString::number(QRandomGenerator::system()->generate64(), 16);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              S_IRUSR | S_IWUSR);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            throw FileWriteError(FileWriteError::Case::noPermission, path, QString::fromLocal8Bit(strerror(errno)));
-        }
-        const char* data = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd, data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0) {
-                const int failure = errno;
-                ::close(fd);
-                ::unlink(QFile::encodeName(path).constData());
-                throw FileWriteError(failure == ENOSPC ? FileWriteError::Case::outOfSpace
-                                                       : FileWriteError::Case::unknown,
-                                     path, QString::fromLocal8Bit(strerror(failure)));
-            }
-            data += written;
-            left -= written;
-        }
-        if (::close(fd) != 0) {
-            const int failure = errno;
-            ::unlink(QFile::encodeName(path).constData());
-            throw FileWriteError(FileWriteError::Case::unknown, path, QString::fromLocal8Bit(strerror(failure)));
+            + QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            throw writeFailure(errno, path);
+        int failure = writeAll(fd, bytes);
+        if (::close(fd) != 0 && failure == 0)
+            failure = errno;
+        if (failure != 0) {
+            ::unlink(encoded.constData());
+            throw writeFailure(failure, path);
         }
         return path;
     }
-    throw FileWriteError(FileWriteError::Case::unknown, folder);
+    throw writeFailure(EEXIST, folder);
 }
 
 // Removes the file when it goes out of scope.
