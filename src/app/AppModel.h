@@ -13,10 +13,12 @@
 #include "model/Brewfile.h"
 #include "model/DeveloperState.h"
 #include "model/DotfilesConfiguration.h"
+#include "model/Editor.h"
 #include "model/Error.h"
 #include "model/Item.h"
 #include "model/Kit.h"
 #include "model/MacPreference.h"
+#include "model/PackageManager.h"
 #include "model/PackagePolicy.h"
 #include "model/SavedSetup.h"
 #include "model/SetupDrift.h"
@@ -212,6 +214,65 @@ public:
         Value value;
     };
 
+    // The tool family a step of a run belongs to. A run's lanes go side by
+    // side; the steps of one lane go one at a time, in plan order. Compared
+    // and hashed by case and payload, so a run has one lane per editor and
+    // one per package manager.
+    class Lane {
+    public:
+        struct ForEditor {
+            Editor editor;
+            bool operator==(const ForEditor&) const = default;
+        };
+        struct ForPackages {
+            PackageManager manager;
+            bool operator==(const ForPackages&) const = default;
+        };
+        struct ForHomebrew {
+            bool operator==(const ForHomebrew&) const = default;
+        };
+        struct ForAppStore {
+            bool operator==(const ForAppStore&) const = default;
+        };
+        struct ForDotfiles {
+            bool operator==(const ForDotfiles&) const = default;
+        };
+        struct ForPreferences {
+            bool operator==(const ForPreferences&) const = default;
+        };
+
+        enum class Kind { editor, packages, homebrew, appStore, dotfiles, preferences };
+
+        static Lane editor(Editor editor) { return Lane(ForEditor{editor}); }
+        static Lane packages(PackageManager manager) { return Lane(ForPackages{manager}); }
+        static Lane homebrew() { return Lane(ForHomebrew{}); }
+        static Lane appStore() { return Lane(ForAppStore{}); }
+        static Lane dotfiles() { return Lane(ForDotfiles{}); }
+        static Lane preferences() { return Lane(ForPreferences{}); }
+
+        using Value = std::variant<ForEditor, ForPackages, ForHomebrew, ForAppStore, ForDotfiles, ForPreferences>;
+
+        explicit Lane(Value value)
+            : value(std::move(value))
+        {
+        }
+
+        Kind kind() const { return static_cast<Kind>(value.index()); }
+
+        // The one lane of a step in a run of this kind: a removal runs
+        // everything through Homebrew's lane; otherwise App Store items go
+        // to the App Store's, other items, taps and services to Homebrew's,
+        // and each editor, package manager, dotfiles and preferences step to
+        // its own.
+        static Lane of(const InstallStep& step, const RunKind& kind);
+        // Whether the step belongs to this lane.
+        bool includes(const InstallStep& step, const RunKind& kind) const { return of(step, kind) == *this; }
+
+        bool operator==(const Lane&) const = default;
+
+        Value value;
+    };
+
     // Finds the brew command, trying a configured path first.
     using HomebrewLocator = std::function<std::optional<Homebrew>(const std::optional<QString>& configuredPath)>;
     // Receives one line of a run's log.
@@ -398,6 +459,52 @@ public:
     // Downloads the run's formulae and casks ahead, in two brew calls at
     // once, when there are at least two; failures are left to the installs.
     QCoro::Task<void> prefetchDownloads();
+
+    // --- Starting and finishing runs (AppModelRuns.cpp) ---
+
+    // How long a lane waits before it asks again for a step that waits for
+    // another lane.
+    static constexpr std::chrono::milliseconds laneWaitPause{200};
+
+    // The one way into the install engine; returns when the run is over and
+    // the Mac's state has been read again. Refused while a run is active,
+    // without Homebrew unless it is a setup, and for installs and updates
+    // while offline (with the "You're offline" alert); a refused run changes
+    // nothing else. Otherwise: Homebrew's package list is updated (not for a
+    // removal), the installed state read, the plan made for the kind, its
+    // lanes run, the run recorded in the history, attention asked for while
+    // the app is in the background, and the installed state and the updates
+    // read again. After a removal, what is gone leaves the selection and
+    // the held items.
+    QCoro::Task<void> startRun(RunKind kind);
+    // Stop Now: stops every running step's command and skips the steps not
+    // started. Does nothing while no step runs a command or while a package
+    // installer runs, which must not be cut off partway.
+    void stop();
+    // Whether a running step has announced macOS's installer running a
+    // package ("==> Running installer for"); true until that step ends.
+    bool isRunningInstaller() const { return !m_installerSteps.isEmpty(); }
+    // Downloads Homebrew's latest installer package and hands it to the
+    // desktop to open; a failure becomes the alert. Never throws.
+    QCoro::Task<void> installHomebrew();
+    // The run view's Done: forgets the finished run and its output. Does
+    // nothing while a run is active.
+    void dismissRun();
+
+    // Whether a step passes the administrator gate: every App Store item
+    // step, and a formula or cask item step whose entry in the loaded
+    // catalogue says it needs administrator rights.
+    bool needsAdmin(const InstallStep::Action& action) const;
+    // Runs the lanes side by side; returns when every one has ended.
+    QCoro::Task<void> runLanes(QSet<Lane> lanes, RunKind kind);
+    // Runs the steps of one lane of the current run until none is left:
+    // waits for other lanes' prerequisites, passes the gate where needed,
+    // logs a title and a closing line per step, and records each outcome.
+    QCoro::Task<void> runLane(Lane lane, RunKind kind);
+    // Puts the record of a run that has ended at the head of the history
+    // (at most RunRecord::historyLimit records) and writes the history; a
+    // run without steps is not recorded.
+    void recordHistory(const RunState& run);
 
     // --- Updates and start-up ---
 
@@ -633,6 +740,7 @@ signals:
     void runNoteChanged();
     void lastRunChanged();
     void runLogChanged();
+    void isRunningInstallerChanged();
 
     void updatesChanged();
     void periodicCheckChanged();
@@ -801,6 +909,8 @@ private:
     std::optional<QString> m_runNote;
     std::optional<RunKind> m_lastRun;
     std::optional<RunLog> m_runLog;
+    // The running steps that have started a package installer.
+    QSet<InstallStep::Action> m_installerSteps;
 
     // Updates and start-up
     QHash<Item, AvailableUpdate> m_updates;
@@ -840,6 +950,9 @@ private:
     QHash<QString, QList<CatalogEntry>> m_appStoreQueries;
     std::optional<QList<CatalogEntry>> m_topAppStoreApps;
 
+    // Marks a running step as running a package installer, or no longer.
+    void setRunsInstaller(const InstallStep::Action& action, bool runs);
+
     // === Setups, kits, taps and held items (AppModelCollections.cpp) ===
 
     // Changes the first custom kit with the slug in place and notifies;
@@ -862,5 +975,7 @@ private:
     // Sorts whole lists of titles: made once.
     QCollator m_titleCollator = text::standardCollator();
 };
+
+size_t qHash(const AppModel::Lane& lane, size_t seed = 0) noexcept;
 
 } // namespace tolva

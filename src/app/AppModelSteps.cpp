@@ -15,6 +15,8 @@ namespace {
 // Lines kept of a running step, and of a failed step's outcome.
 constexpr qsizetype keptOutputLines = 500;
 constexpr qsizetype failureOutputLines = 50;
+// Homebrew's line before macOS's installer runs a package as administrator.
+const QString installerLine = QStringLiteral("==> Running installer for");
 
 using Kind = InstallStep::Action::Kind;
 
@@ -134,6 +136,10 @@ QCoro::Task<RunState::Outcome> AppModel::runStep(InstallStep step, std::optional
     const auto keep = [this, &action](const QString& line) {
         if (m_runLog)
             (*m_runLog)(QStringLiteral("    ") + line);
+        // Marked as the line comes rather than looked for among the lines
+        // kept, from which a long installer's line would soon drop out.
+        if (line.startsWith(installerLine))
+            setRunsInstaller(action, true);
         changeInPlace(m_stepOutput, &AppModel::stepOutputChanged, [&action, &line](auto& output) {
             QStringList& lines = output[action];
             lines.append(line);
@@ -156,6 +162,7 @@ QCoro::Task<RunState::Outcome> AppModel::runStep(InstallStep step, std::optional
     }
     if (!self)
         co_return RunState::Outcome::failed(-1, {});
+    setRunsInstaller(action, false);
     changeInPlace(m_stepTasks, &AppModel::stepTasksChanged, [&action](auto& tasks) { tasks.remove(action); });
 
     if (error)
@@ -164,6 +171,17 @@ QCoro::Task<RunState::Outcome> AppModel::runStep(InstallStep step, std::optional
         co_return RunState::Outcome::installed();
     const QStringList output = m_stepOutput.value(action);
     co_return RunState::Outcome::failed(*status, output.mid(qMax(qsizetype(0), output.size() - failureOutputLines)));
+}
+
+void AppModel::setRunsInstaller(const InstallStep::Action& action, bool runs)
+{
+    const bool before = isRunningInstaller();
+    if (runs)
+        m_installerSteps.insert(action);
+    else
+        m_installerSteps.remove(action);
+    if (isRunningInstaller() != before)
+        emit isRunningInstallerChanged();
 }
 
 QCoro::Task<void> AppModel::prefetchDownloads()

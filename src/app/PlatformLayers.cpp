@@ -26,6 +26,7 @@ PlatformLayers::PlatformLayers()
     , runningApplications(platform::makeSystemRunningApplications())
     , applicationState(platform::makeSystemApplicationState())
     , userNotifications(platform::makeSystemUserNotifications())
+    , workspace(platform::makeSystemWorkspace())
     , continuousSleep(platform::continuousSleep)
 {
 }

@@ -8,6 +8,7 @@
 #include "platform/PreferencesStore.h"
 #include "platform/RunningApplications.h"
 #include "platform/UserNotifications.h"
+#include "platform/Workspace.h"
 
 #include <QCoroTask>
 
@@ -46,6 +47,8 @@ struct PlatformLayers {
     std::shared_ptr<platform::ApplicationState> applicationState;
     // Notifications shown by the desktop.
     std::shared_ptr<platform::UserNotifications> userNotifications;
+    // Opens a downloaded file with the desktop (the Homebrew installer).
+    std::shared_ptr<platform::Workspace> workspace;
     // The waits of the periodic checks and of the back-online state.
     ContinuousSleep continuousSleep;
 };

@@ -94,8 +94,8 @@ std::unique_ptr<TestModel> ModelHome::build(QList<Kit> builtInKits)
         locatorCalls.append(configured);
         return locatedHomebrew;
     };
-    return std::make_unique<TestModel>(CatalogFetch(&session, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
-                                       TapFetch(&session), local(), *defaults, locator,
+    return std::make_unique<TestModel>(CatalogFetch(network, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
+                                       TapFetch(network), local(), *defaults, locator,
                                        QStringList{home.path(QStringLiteral("Applications"))}, std::move(builtInKits),
                                        layers());
 }
@@ -111,6 +111,7 @@ PlatformLayers ModelHome::layers() const
     layers.runningApplications = runningApplications;
     layers.applicationState = applicationState;
     layers.userNotifications = notifications;
+    layers.workspace = workspace;
     layers.continuousSleep = sleeps.function();
     return layers;
 }

@@ -10,6 +10,7 @@
 #include "platform/FakeRunningApplications.h"
 #include "platform/NetworkPathMonitor.h"
 #include "platform/UserNotifications.h"
+#include "platform/Workspace.h"
 
 #include "TestHome.h"
 #include "TestItems.h"
@@ -103,6 +104,9 @@ class ModelHome {
 public:
     TestHome home;
     QNetworkAccessManager session;
+    // The session the models built from here use; a test may put one that
+    // trusts its TLS server in its place.
+    QNetworkAccessManager* network = &session;
     std::shared_ptr<platform::FakeCloudDownloads> downloads = std::make_shared<platform::FakeCloudDownloads>();
     std::shared_ptr<platform::FakePreferencesStore> preferences = std::make_shared<platform::FakePreferencesStore>();
     std::shared_ptr<platform::FakeComputerName> computerName
@@ -118,6 +122,7 @@ public:
         = std::make_shared<platform::FakeApplicationState>();
     std::shared_ptr<platform::FakeUserNotifications> notifications
         = std::make_shared<platform::FakeUserNotifications>();
+    std::shared_ptr<platform::FakeWorkspace> workspace = std::make_shared<platform::FakeWorkspace>();
     FakeSleeps sleeps;
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>();
     QList<std::optional<QString>> locatorCalls; // what each model asked its Homebrew locator

@@ -4,9 +4,8 @@
 #include "engine/StepWork.h"
 #include "model/DotfilePath.h"
 
-#include "AwaitOutcome.h"
 #include "ChildScripts.h"
-#include "StandInTools.h"
+#include "ModelWithTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,55 +30,6 @@ QStringList numberedLines(int first, int last)
         lines.append(QStringLiteral("line %1").arg(n));
     return lines;
 }
-
-// The outcome of a step run to its end; runStep never throws.
-StepOutcome finished(QCoro::Task<StepOutcome> running)
-{
-    return awaitOutcome(std::move(running)).value.value_or(StepOutcome::skipped(QStringLiteral("threw")));
-}
-
-const Item firefox = cask(QStringLiteral("firefox"));
-const Item wget = formula(QStringLiteral("wget"));
-const Item xcode = app(497799835, QStringLiteral("Xcode"));
-
-// A model over a private home with stand-in brew, mas, sudo, VS Code's tool
-// and npm; brew and mas sit in a Homebrew prefix of their own.
-class ModelWithTools : public ::testing::Test {
-protected:
-    ModelWithTools()
-    {
-        TestHome::changeSettings([this](Settings& settings) {
-            settings.sudo = tools.path(QStringLiteral("sudo"));
-            settings.packageManagerFolders = {tools.folder()};
-            settings.editorApplicationFolders = {};
-            settings.vscodeCommandLocations = {tools.path(QStringLiteral("code"))};
-            settings.cursorCommandLocations = {};
-        });
-        prefix.add(QStringLiteral("mas"));
-        for (const char* name : {"sudo", "code", "npm"})
-            tools.add(QString::fromLatin1(name));
-        tools.write();
-        model->setHomebrew(brew);
-    }
-
-    // A stand-in brew whose every call runs `body`.
-    void brewRuns(const QString& body)
-    {
-        prefix.addScript(QStringLiteral("brew"), body);
-        prefix.write();
-    }
-
-    StepOutcome runStep(const Action& action, std::optional<Homebrew> homebrew)
-    {
-        return finished(model->runStep(InstallStep{action, {}}, std::move(homebrew)));
-    }
-
-    ModelHome home;
-    std::unique_ptr<TestModel> model = home.build();
-    StandInTools prefix{home.home.path(QStringLiteral("homebrew/bin"))};
-    StandInTools tools{home.home.path(QStringLiteral("tools"))};
-    Homebrew brew{prefix.path(QStringLiteral("brew"))};
-};
 
 using RunStep = ModelWithTools;
 using PrefetchDownloads = ModelWithTools;
@@ -247,22 +197,8 @@ TEST_F(RunStep, StopEndsTheBrewProcessTreeAndTheOutcomeComesFromItsStatus)
 
 TEST_F(RunStep, DotfilesStepClonesBelowTheSetupsFolderOfCopies)
 {
-    const QString source = home.home.path(QStringLiteral("source"));
-    QDir().mkpath(source);
-    for (const QStringList& arguments :
-         {QStringList{"init", "--quiet", "--initial-branch=main"}, QStringList{"add", "zshrc"},
-          QStringList{"-c", "user.name=Test", "-c", "user.email=test@example.com", "commit", "--quiet", "-m", "first"}}) {
-        if (arguments.contains("add"))
-            home.home.writeFile(QStringLiteral("source/zshrc"), "export EDITOR=vi\n");
-        QProcess git;
-        git.setWorkingDirectory(source);
-        git.start(QStringLiteral("/usr/bin/git"), arguments);
-        ASSERT_TRUE(git.waitForFinished(-1) && git.exitCode() == 0) << git.readAllStandardError().toStdString();
-    }
     const QUuid setup(QStringLiteral("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}"));
-    const DotfilesConfiguration configuration{QUrl::fromLocalFile(source).toString(), {},
-                                              {{QUuid::createUuid(), DotfilePath::validated("zshrc"),
-                                                DotfilePath::validated(".zshrc"), Dotfile::Mode::link}}};
+    const DotfilesConfiguration configuration = zshrcRepository();
     const Action action = Action::dotfiles(setup, configuration);
 
     EXPECT_EQ(runStep(action, std::nullopt), StepOutcome::installed());

@@ -72,6 +72,24 @@ TEST(StartTask, AModelGoneBeforeTheStartRunsNothing)
     EXPECT_FALSE(started);
 }
 
+// A button's run reaches the model's run operation, which starts it.
+TEST(StartTask, StartRunHandsTheRunToTheModel)
+{
+    ModelHome home;
+    const auto model = home.build();
+    QList<bool> installing;
+    QObject::connect(model.get(), &AppModel::isInstallingChanged,
+                     [&] { installing.append(model->isInstalling()); });
+    // A setup that is gone: the run starts, then ends before planning.
+    const AppModel::RunKind kind = AppModel::RunKind::setup(QUuid::createUuid());
+
+    startRun(*model, kind);
+    EXPECT_FALSE(model->lastRun()); // not within the click
+    QTRY_COMPARE(installing, (QList<bool>{true, false}));
+    EXPECT_EQ(model->lastRun(), kind);
+    EXPECT_FALSE(model->alertMessage());
+}
+
 // One run at a time per widget; a new identity stops the old run.
 TEST(ViewTask, ANewIdentityStopsTheOldRun)
 {

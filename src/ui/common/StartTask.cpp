@@ -23,16 +23,6 @@ QCoro::Task<void> runGuarded(QPointer<AppModel> model, std::function<QCoro::Task
         model->setAlertMessage(userMessage(failure));
 }
 
-// The model's run operation where the model has one. Until then a request
-// does nothing, as a refused run does.
-template <typename Model>
-QCoro::Task<void> run(Model& model, AppModel::RunKind kind)
-{
-    if constexpr (requires { model.startRun(kind); })
-        co_await model.startRun(std::move(kind));
-    co_return;
-}
-
 } // namespace
 
 void startTask(AppModel& model, std::function<QCoro::Task<void>()> work)
@@ -54,7 +44,7 @@ void startRun(AppModel& model, AppModel::RunKind kind)
     QPointer<AppModel> target(&model);
     startTask(model, [target, kind]() -> QCoro::Task<void> {
         if (target)
-            co_await run(*target, kind);
+            co_await target->startRun(kind);
     });
 }
 
