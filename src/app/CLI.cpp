@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -346,7 +347,37 @@ QCoro::Task<int> run(QStringList arguments, Console console, ModelFactory makeMo
         co_return 0;
     }
 
-    co_return 0;
+    // The run's record can't join a history that didn't load.
+    if (model.historyLoadError())
+        printWarning(*model.historyLoadError(), console);
+    if (model.isInstalling()) {
+        printError(tr("Couldn't start the run: another run is still going."), console);
+        co_return 1;
+    }
+    model.setRunLog([console](const QString& line) { printLine(line, console); });
+    co_await model.startRun(AppModel::RunKind::setup(setup.id));
+    model.setRunLog(std::nullopt);
+
+    const std::optional<RunState>& finished = model.run();
+    if (!finished) {
+        const QList<SavedSetup>& setups = model.setups();
+        const bool gone = std::none_of(setups.cbegin(), setups.cend(),
+                                       [&setup](const SavedSetup& saved) { return saved.id == setup.id; });
+        printError(gone ? tr("Couldn't start the run: the setup is no longer there.") : tr("Couldn't start the run."),
+                   console);
+        co_return 1;
+    }
+    if (finished->plan.steps.isEmpty()) {
+        printLine(nothingToDo, console);
+        co_return 0;
+    }
+    const qsizetype failures = finished->failures();
+    if (failures == 0) {
+        printLine(tr("Done."), console);
+        co_return 0;
+    }
+    printLine(tr("Done, %1 failed.").arg(failures), console);
+    co_return 1;
 }
 
 QString wrapperScript(const QString& executable)

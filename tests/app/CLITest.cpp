@@ -339,6 +339,124 @@ TEST(CLIRun, AlertsRaisedWhileTheCommandRunsAreWarnings)
                                            .repeated(2));
 }
 
+// The run prints its lines as they come, tool output sanitized, counts the
+// failed steps in the last line and answers 1 when any failed; the run
+// joins the history, the file's setup does not join the saved setups.
+TEST(CLIRun, ARunPrintsItsLinesAndCountsTheFailedSteps)
+{
+    CommandLine command;
+    command.brew()
+        .on(QStringLiteral("install jq"), {"Pouring jq\x1b[1m\n", "Error: jq exploded\n", 1})
+        .on(QStringLiteral("install --cask zoom"), {"Installing Zoom\n", {}, 0});
+    const QString file = command.writeSetupFile("work.tolva.json", setupFile("Work", {wget, zoom, jq}));
+    EXPECT_EQ(command.run({"apply", file}), 1);
+    EXPECT_EQ(command.printed(), checking
+                                     + "==> Downloading 2 apps and tools\n"
+                                       "==> jq\n"
+                                       "    Pouring jq\uFFFD[1m\n"
+                                       "    Error: jq exploded\n"
+                                       "    Failed (exit status 1)\n"
+                                       "==> Zoom\n"
+                                       "    Installing Zoom\n"
+                                       "    Done\n"
+                                       "Done, 1 failed.\n");
+    EXPECT_EQ(command.printedErrors(), QString());
+    // The installed one is not touched.
+    for (const QString& call : command.brewCalls())
+        EXPECT_FALSE(call.startsWith("install") && call.contains("wget")) << call.toStdString();
+
+    ASSERT_TRUE(command.model);
+    ASSERT_EQ(command.model->history().size(), 1);
+    EXPECT_EQ(command.model->history().first().steps.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(command.home.local() + "/history.json"));
+    EXPECT_FALSE(QFileInfo::exists(command.home.local() + "/setups.json"));
+}
+
+// The last line and the status after a run; steps skipped because what they
+// need failed are not counted as failed.
+TEST(CLIRun, HowARunEnds)
+{
+    const QString node = QStringLiteral(R"({"formula": "node"})");
+    const QString npmPackage = QStringLiteral(R"("packages": [{"manager": "npm", "name": "typescript"}])");
+    const struct {
+        const char* name;
+        QStringList items;
+        QString more; // further fields of the setup file
+        QStringList failing; // brew calls that fail
+        qsizetype steps;
+        QString lastLine;
+        int status;
+    } cases[] = {
+        {"nothing to do", {wget}, {}, {}, 0, "Nothing to do: this Mac already matches Work.", 0},
+        {"all done", {zoom, jq}, {}, {}, 2, "Done.", 0},
+        {"every step failed", {zoom, jq}, {}, {"install jq", "install --cask zoom"}, 2, "Done, 2 failed.", 1},
+        {"a skipped step", {node}, npmPackage, {"install node"}, 2, "Done, 1 failed.", 1},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        CommandLine command;
+        for (const QString& call : example.failing)
+            command.brew().on(call, {{}, "Error: no\n", 1});
+        QByteArray contents = setupFile("Work", example.items);
+        if (!example.more.isEmpty())
+            contents.insert(contents.lastIndexOf('}'), ", " + example.more.toUtf8());
+        const QString file = command.writeSetupFile("work.tolva.json", contents);
+        EXPECT_EQ(command.run({"apply", file}), example.status);
+        const QStringList lines = command.printed().split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), "Checking this Mac…");
+        EXPECT_EQ(lines.last(), example.lastLine) << command.printed().toStdString();
+        ASSERT_TRUE(command.model && command.model->run());
+        EXPECT_EQ(command.model->run()->plan.steps.size(), example.steps);
+        EXPECT_EQ(command.printedErrors(), QString());
+    }
+}
+
+// What the run could not do before its steps reaches standard error, and so
+// does why no run started.
+TEST(CLIRun, ARunsWarningsAndARunThatDidNotStart)
+{
+    {
+        SCOPED_TRACE("the package list not updated");
+        CommandLine command;
+        command.brew().on(QStringLiteral("update"), {{}, "Error: no network\n", 1});
+        const QString file = command.writeSetupFile("work.tolva.json", setupFile("Work", {jq}));
+        EXPECT_EQ(command.run({"apply", file}), 0);
+        EXPECT_TRUE(command.printed().endsWith("==> jq\n    Done\nDone.\n")) << command.printed().toStdString();
+        const QString errors = command.printedErrors();
+        EXPECT_TRUE(errors.startsWith("Warning: Couldn't update Homebrew first: ")) << errors.toStdString();
+        EXPECT_EQ(errors.count(u'\n'), 1);
+    }
+    {
+        SCOPED_TRACE("a history that didn't load");
+        CommandLine command;
+        command.home.home.writeFile(QStringLiteral(".local/share/tolva/history.json"), "[{\"date\": ");
+        const QString file = command.writeSetupFile("work.tolva.json", setupFile("Work", {jq}));
+        EXPECT_EQ(command.run({"apply", file}), 0);
+        const QStringList errors = command.printedErrors().split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_TRUE(errors.first().startsWith("Warning: Couldn't read your install history"))
+            << errors.first().toStdString();
+        // The run still happened, and the file is left as it was.
+        EXPECT_TRUE(command.printed().endsWith("Done.\n"));
+        EXPECT_EQ(readFile(command.home.local() + "/history.json"), "[{\"date\": ");
+    }
+    {
+        SCOPED_TRACE("the setup gone before the run planned it");
+        CommandLine command;
+        command.onBuilt = [](AppModel& model) {
+            QObject::connect(&model, &AppModel::isPreparingChanged, &model, [&model] {
+                if (model.isPreparing() && !model.setups().isEmpty())
+                    model.deleteSetup(model.setups().first().id);
+            });
+        };
+        const QString file = command.writeSetupFile("work.tolva.json", setupFile("Work", {jq}));
+        EXPECT_EQ(command.run({"apply", file}), 1);
+        EXPECT_EQ(command.printed(), checking);
+        EXPECT_EQ(command.printedErrors(), "Couldn't start the run: the setup is no longer there.\n");
+    }
+}
+
 TEST(CLIRun, ControlCharactersNeverReachTheTerminal)
 {
     CommandLine command;
