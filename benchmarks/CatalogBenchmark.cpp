@@ -3,6 +3,8 @@
 #include "catalog/Catalog.h"
 #include "catalog/CatalogFetch.h"
 
+#include "GeneratedCatalog.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,19 +15,11 @@ using namespace tolva;
 
 namespace {
 
-QByteArray document(const char* name)
-{
-    QFile file(QStringLiteral(TOLVA_BENCHMARK_CATALOG "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing benchmark document %s; build the tolva_benchmark_catalog target", name);
-    return file.readAll();
-}
-
 struct Documents {
-    QByteArray casks = document("cask.json");
-    QByteArray formulae = document("formula.json");
-    QByteArray caskCounts = document("cask-analytics.json");
-    QByteArray formulaCounts = document("formula-analytics.json");
+    QByteArray casks = benchmarks::generatedDocument("cask.json");
+    QByteArray formulae = benchmarks::generatedDocument("formula.json");
+    QByteArray caskCounts = benchmarks::generatedDocument("cask-analytics.json");
+    QByteArray formulaCounts = benchmarks::generatedDocument("formula-analytics.json");
 };
 
 const Documents& documents()

@@ -12,6 +12,16 @@
     </message>
 </context>
 <context>
+    <name>AppModel</name>
+    <message numerus="yes">
+        <source>%n updates available</source>
+        <translation>
+            <numerusform>%n update available</numerusform>
+            <numerusform>%n updates available</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::AppModel</name>
     <message numerus="yes">
         <source>Restore %n dotfile</source>
@@ -32,6 +42,16 @@
         <translation>
             <numerusform>==&gt; Downloading %n apps and tools</numerusform>
             <numerusform>==&gt; Downloading %n apps and tools</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::InstallConfirmation</name>
+    <message numerus="yes">
+        <source>Install %n items?</source>
+        <translation>
+            <numerusform>Install %n item?</numerusform>
+            <numerusform>Install %n items?</numerusform>
         </translation>
     </message>
 </context>
@@ -63,6 +83,71 @@
         <translation>
             <numerusform>Remove %n from Kit</numerusform>
             <numerusform>Remove %n from Kit</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::NamePromptDialog</name>
+    <message numerus="yes">
+        <source>%n item will be saved on this Mac.</source>
+        <translation>
+            <numerusform>%n item will be saved on this Mac.</numerusform>
+            <numerusform>%n items will be saved on this Mac.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>A kit with %n item, kept on this Mac.</source>
+        <translation>
+            <numerusform>A kit with %n item, kept on this Mac.</numerusform>
+            <numerusform>A kit with %n items, kept on this Mac.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::OnboardingView</name>
+    <message numerus="yes">
+        <source>%n app picked</source>
+        <translation>
+            <numerusform>%n app picked</numerusform>
+            <numerusform>%n apps picked</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Install %n App</source>
+        <translation>
+            <numerusform>Install %n App</numerusform>
+            <numerusform>Install %n Apps</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::SelectionBar</name>
+    <message numerus="yes">
+        <source>%n items selected</source>
+        <translation>
+            <numerusform>%n item selected</numerusform>
+            <numerusform>%n items selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n already installed</source>
+        <translation>
+            <numerusform>%n already installed</numerusform>
+            <numerusform>%n already installed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Uninstall %n…</source>
+        <translation>
+            <numerusform>Uninstall %n…</numerusform>
+            <numerusform>Uninstall %n…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Update %n</source>
+        <translation>
+            <numerusform>Update %n</numerusform>
+            <numerusform>Update %n</numerusform>
         </translation>
     </message>
 </context>

@@ -429,6 +429,9 @@ public:
 
     // The command line prints the run's lines through this.
     void setRunLog(std::optional<RunLog> log);
+    // The run view's Done: forgets the ended run and its steps' output,
+    // which closes the run sheet. Nothing while the run is under way.
+    void closeRun();
 
     // --- Planning and running one step ---
 

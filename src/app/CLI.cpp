@@ -107,7 +107,7 @@ SavedSetup readSetupFile(const QString& path)
 {
     const std::optional<QByteArray> bytes = dataFile::readRegularFile(path, maximumSetupFileSize);
     if (!bytes)
-        throw FileReadError(FileReadError::Case::noSuchFile, path);
+        throw dataFile::notARegularFile(path, maximumSetupFileSize);
     return SetupFile::read(*bytes, Timestamp::now());
 }
 

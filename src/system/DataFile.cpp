@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace tolva::dataFile {
 
 namespace {
@@ -25,6 +27,17 @@ namespace {
 // Closes a descriptor when it goes out of scope.
 struct Descriptor {
     int fd;
+    explicit Descriptor(int fd)
+        : fd(fd)
+    {
+    }
+    Descriptor(Descriptor&& other) noexcept
+        : fd(std::exchange(other.fd, -1))
+    {
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     ~Descriptor()
     {
         if (fd >= 0)
@@ -37,18 +50,51 @@ struct Descriptor {
     throw FileReadError(FileReadError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
-// A failure worded by its own sentence.
-FileReadError failure(const QString& file, QString message)
+// Opens for reading without blocking, so that a pipe in the file's place
+// can't hold the caller; the callers refuse anything but a regular file.
+// None for a missing file when `missingIsNone`; any other failure throws.
+std::optional<Descriptor> openToRead(const QString& file, bool missingIsNone)
 {
-    FileReadError error(FileReadError::Case::unknown, file);
-    error.message = std::move(message);
-    return error;
+    const QByteArray path = QFile::encodeName(file);
+    Descriptor descriptor(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (descriptor.fd < 0) {
+        if (errno == ENOENT && missingIsNone)
+            return std::nullopt;
+        failRead(file, errno);
+    }
+    return descriptor;
 }
 
-FileReadError tooLarge(const QString& file, qint64 maxBytes)
+struct stat statusOf(const Descriptor& descriptor, const QString& file)
 {
-    return failure(file, QCoreApplication::translate("FileReadError", "The file “%1” is larger than %2.")
-                             .arg(QFileInfo(file).fileName(), QLocale().formattedDataSize(maxBytes, 0)));
+    struct stat status {};
+    if (::fstat(descriptor.fd, &status) != 0)
+        failRead(file, errno);
+    return status;
+}
+
+// Everything to the end; none once more than `limit` bytes have come (a
+// file that grew after it was measured).
+std::optional<QByteArray> readAll(const Descriptor& descriptor, const QString& file, qint64 expectedSize,
+                                  std::optional<qint64> limit)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(expectedSize));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor.fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            failRead(file, errno);
+        }
+        bytes.append(buffer, count);
+        if (limit && bytes.size() > *limit)
+            return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -66,50 +112,40 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
         throw FileReadError::stillDownloading(file);
     }
 
-    return readRegularFile(file);
+    const std::optional<Descriptor> descriptor = openToRead(file, true);
+    if (!descriptor)
+        return std::nullopt;
+    const struct stat status = statusOf(*descriptor, file);
+    if (!S_ISREG(status.st_mode))
+        throw FileReadError(FileReadError::Case::unknown, file, QStringLiteral("not a regular file"));
+    return readAll(*descriptor, file, status.st_size, std::nullopt);
 }
 
-std::optional<QByteArray> readRegularFile(const QString& file, qint64 maxBytes)
+std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSize)
 {
-    const QByteArray path = QFile::encodeName(file);
-    // Non-blocking, so that a pipe in the file's place can't hold the caller;
-    // it is refused below as not a regular file.
-    const Descriptor descriptor{::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (descriptor.fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        failRead(file, errno);
-    }
-    struct stat status {};
-    if (::fstat(descriptor.fd, &status) != 0)
-        failRead(file, errno);
-    if (!S_ISREG(status.st_mode)) {
-        const QString name = QFileInfo(file).fileName();
-        throw failure(file, S_ISDIR(status.st_mode)
-                                ? QCoreApplication::translate("FileReadError", "“%1” is a folder, not a file.").arg(name)
-                                : QCoreApplication::translate("FileReadError", "“%1” isn’t a regular file.").arg(name));
-    }
-    if (maxBytes >= 0 && status.st_size > maxBytes)
-        throw tooLarge(file, maxBytes);
+    const std::optional<Descriptor> descriptor = openToRead(file, false);
+    const struct stat status = statusOf(*descriptor, file);
+    if (!S_ISREG(status.st_mode) || status.st_size > maximumSize)
+        return std::nullopt;
+    return readAll(*descriptor, file, status.st_size, maximumSize);
+}
 
-    QByteArray bytes;
-    bytes.reserve(qsizetype(status.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(descriptor.fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failRead(file, errno);
-        }
-        bytes.append(buffer, count);
-        // It may have grown since it was measured.
-        if (maxBytes >= 0 && bytes.size() > maxBytes)
-            throw tooLarge(file, maxBytes);
-    }
-    return bytes;
+FileReadError notARegularFile(const QString& file, qint64 maximumSize)
+{
+    const QString name = QFileInfo(file).fileName();
+    struct stat status {};
+    const bool found = ::stat(QFile::encodeName(file).constData(), &status) == 0;
+    QString sentence;
+    if (found && S_ISDIR(status.st_mode))
+        sentence = QCoreApplication::translate("FileReadError", "“%1” is a folder, not a file.").arg(name);
+    else if (found && !S_ISREG(status.st_mode))
+        sentence = QCoreApplication::translate("FileReadError", "“%1” isn’t a regular file.").arg(name);
+    else
+        sentence = QCoreApplication::translate("FileReadError", "The file “%1” is larger than %2.")
+                       .arg(name, QLocale().formattedDataSize(maximumSize, 0));
+    FileReadError error(FileReadError::Case::unknown, file);
+    error.message = sentence;
+    return error;
 }
 
 void write(const QString& file, const QByteArray& bytes)
@@ -117,7 +153,11 @@ void write(const QString& file, const QByteArray& bytes)
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileWriteError(FileWriteError::Case::noPermission, folder);
+    replace(file, bytes);
+}
 
+void replace(const QString& file, const QByteArray& bytes)
+{
     QSaveFile save(file);
     if (!save.open(QIODevice::WriteOnly))
         throw FileWriteError(FileWriteError::caseFor(save.error()), file, save.errorString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CloudDownloads.h"
+#include "system/FileReadError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,15 +24,20 @@ QString placeholderPath(const QString& file);
 // none, so no unreadable file is ever taken for an empty one.
 std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& downloads);
 
-// The whole regular file at `file` (links followed), or none when nothing
-// exists at its path. Anything else in its place (a folder, a device, a
-// pipe, which is never waited on) and a file of more than `maxBytes` throw
-// a `FileReadError`, as does any failure to read.
-std::optional<QByteArray> readRegularFile(const QString& file, qint64 maxBytes = -1);
+// The whole regular file at `file` when it holds at most `maximumSize`
+// bytes; none when something else stands there (a folder, a pipe, a device)
+// or the file is larger. Throws a `FileReadError` when it can't be opened or
+// read, a missing file included. Never waits on a pipe.
+std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSize);
+// Why `readRegularFile` gave none for `file`, in a sentence of its own: a
+// folder, something other than a regular file, or a file that is too large.
+FileReadError notARegularFile(const QString& file, qint64 maximumSize);
 
 // Replaces the file with `bytes` atomically, after creating its folder and
 // every missing parent. Throws `FileWriteError`; the old file is then unchanged.
 void write(const QString& file, const QByteArray& bytes);
+// The same in a folder that must exist already (a place the user chose).
+void replace(const QString& file, const QByteArray& bytes);
 
 // Moves whatever stands at `file` (a file, a folder or a link, never what a
 // link points to) to `aside`, in place of anything there before. Nothing to

@@ -17,10 +17,7 @@ using namespace tolva::testing;
 
 namespace {
 
-const QString caskPath = QStringLiteral("/api/cask.json");
-const QString formulaPath = QStringLiteral("/api/formula.json");
-const QString caskCountsPath = QStringLiteral("/api/analytics/cask-install/365d.json");
-const QString formulaCountsPath = QStringLiteral("/api/analytics/install-on-request/365d.json");
+const QString& caskPath = catalogueCaskPath;
 
 // A model over a private home whose catalogue comes from a local server.
 // No Homebrew is found, so start reads no tools and checks no updates.
@@ -36,18 +33,7 @@ struct CatalogModel {
         model = home.build();
     }
 
-    void serveCatalogue(int delayMilliseconds = 0)
-    {
-        for (const auto& [path, fixture] : QList<std::pair<QString, QString>>{
-                 {caskPath, QStringLiteral("catalog/cask.json")},
-                 {formulaPath, QStringLiteral("catalog/formula.json")},
-                 {caskCountsPath, QStringLiteral("catalog/cask-analytics.json")},
-                 {formulaCountsPath, QStringLiteral("catalog/formula-analytics.json")}}) {
-            TestHttpServer::Response response{200, readFile(fixturePath(fixture))};
-            response.delayMilliseconds = delayMilliseconds;
-            server.get(path, response);
-        }
-    }
+    void serveCatalogue(int delayMilliseconds = 0) { tolva::testing::serveCatalogue(server, delayMilliseconds); }
 
     void failCasks(int status = 503) { server.get(caskPath, {status, "busy"}); }
     QString failureText(int status = 503) const

@@ -136,6 +136,20 @@ TapListing tapNamed(const QString& name)
     return TapListing{name, {QStringLiteral("tool")}, {}};
 }
 
+void serveCatalogue(TestHttpServer& server, int delayMilliseconds)
+{
+    for (const auto& [path, fixture] : QList<std::pair<QString, QString>>{
+             {catalogueCaskPath, QStringLiteral("catalog/cask.json")},
+             {QStringLiteral("/api/formula.json"), QStringLiteral("catalog/formula.json")},
+             {QStringLiteral("/api/analytics/cask-install/365d.json"), QStringLiteral("catalog/cask-analytics.json")},
+             {QStringLiteral("/api/analytics/install-on-request/365d.json"),
+              QStringLiteral("catalog/formula-analytics.json")}}) {
+        TestHttpServer::Response response{200, readFile(fixturePath(fixture))};
+        response.delayMilliseconds = delayMilliseconds;
+        server.get(path, response);
+    }
+}
+
 RunRecord runRecord(const QString& stepTitle)
 {
     RunRecord record;

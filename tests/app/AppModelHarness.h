@@ -13,6 +13,7 @@
 #include "platform/Workspace.h"
 
 #include "TestHome.h"
+#include "TestHttpServer.h"
 #include "TestItems.h"
 
 #include <QNetworkAccessManager>
@@ -149,6 +150,12 @@ RunRecord runRecord(const QString& stepTitle);
 // brew's listing of outdated packages with these casks, each going from
 // 1.0 to 2.0.
 QByteArray outdatedCasks(const QStringList& names);
+
+// Serves the catalogue fixtures (formulae, casks and their install counts)
+// at the Homebrew service's paths, each answered after `delayMilliseconds`.
+void serveCatalogue(TestHttpServer& server, int delayMilliseconds = 0);
+// The path of the cask list among them.
+inline const QString catalogueCaskPath = QStringLiteral("/api/cask.json");
 
 // Writes a collection as the model writes it.
 template <typename T>

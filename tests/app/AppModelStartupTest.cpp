@@ -23,7 +23,7 @@ namespace {
 using Connection = AppModel::Connection;
 using Kind = AppModel::CatalogState::Kind;
 
-const QString caskPath = QStringLiteral("/api/cask.json");
+const QString& caskPath = catalogueCaskPath;
 const QString outdated = QStringLiteral("outdated --greedy --json=v2");
 
 // A model whose catalogue comes from a local server, with a stand-in brew
@@ -49,19 +49,7 @@ struct StartupModel {
         model = home.build();
     }
 
-    void serveCatalogue(int delayMilliseconds = 0)
-    {
-        for (const auto& [path, fixture] : QList<std::pair<QString, QString>>{
-                 {caskPath, QStringLiteral("catalog/cask.json")},
-                 {QStringLiteral("/api/formula.json"), QStringLiteral("catalog/formula.json")},
-                 {QStringLiteral("/api/analytics/cask-install/365d.json"), QStringLiteral("catalog/cask-analytics.json")},
-                 {QStringLiteral("/api/analytics/install-on-request/365d.json"),
-                  QStringLiteral("catalog/formula-analytics.json")}}) {
-            TestHttpServer::Response response{200, readFile(fixturePath(fixture))};
-            response.delayMilliseconds = delayMilliseconds;
-            server.get(path, response);
-        }
-    }
+    void serveCatalogue(int delayMilliseconds = 0) { tolva::testing::serveCatalogue(server, delayMilliseconds); }
 
     int downloads() const { return server.requestCount(caskPath); }
     int updateChecks() const { return int(tools.commandLines(QStringLiteral("brew")).count(outdated)); }

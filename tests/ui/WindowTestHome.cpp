@@ -2,11 +2,13 @@
 
 #include "ui/items/ItemIcon.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 namespace tolva::testing {
@@ -108,6 +110,15 @@ QAction* findAction(const QMenu& menu, const QString& text)
             if (QAction* inner = findAction(*action->menu(), text))
                 return inner;
         }
+    }
+    return nullptr;
+}
+
+QAbstractButton* messageBoxButton(QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == text)
+            return button;
     }
     return nullptr;
 }

@@ -11,8 +11,10 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QMenu;
+class QMessageBox;
 class QWidget;
 
 namespace tolva::testing {
@@ -54,6 +56,9 @@ public:
 QStringList menuEntries(const QMenu& menu);
 // The entry of a menu (or its submenus) with the text; null when none.
 QAction* findAction(const QMenu& menu, const QString& text);
+
+// The button of a message box with the text; null when none.
+QAbstractButton* messageBoxButton(QMessageBox& box, const QString& text);
 
 // Pumps the event loop until nothing is queued, for grabs and timers of 0.
 void settle();

@@ -1,0 +1,36 @@
+#include "ui/common/DialogFinished.h"
+
+namespace tolva {
+
+// Shared by the two connections; the first one to fire resumes.
+struct DialogFinished::Wait {
+    std::coroutine_handle<> awaiting;
+    int* result; // in the awaiting frame; written only before resuming
+    bool resumed = false;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection destroyed;
+
+    void resume(int code)
+    {
+        if (resumed)
+            return;
+        resumed = true;
+        QObject::disconnect(finished);
+        QObject::disconnect(destroyed);
+        *result = code;
+        awaiting.resume();
+    }
+};
+
+void DialogFinished::await_suspend(std::coroutine_handle<> awaiting)
+{
+    auto wait = std::make_shared<Wait>();
+    wait->awaiting = awaiting;
+    wait->result = &m_result;
+    QDialog* dialog = m_dialog;
+    wait->finished = QObject::connect(dialog, &QDialog::finished, [wait](int code) { wait->resume(code); });
+    wait->destroyed
+        = QObject::connect(dialog, &QObject::destroyed, [wait] { wait->resume(QDialog::Rejected); });
+}
+
+} // namespace tolva

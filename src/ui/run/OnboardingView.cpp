@@ -1,0 +1,288 @@
+#include "ui/run/OnboardingView.h"
+
+#include "ui/common/Decoration.h"
+#include "ui/common/PlainText.h"
+#include "ui/common/StartTask.h"
+#include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace tolva {
+
+OnboardingView::OnboardingView(AppModel& model, QList<OnboardingStep> steps, std::function<void()> finish,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_steps(std::move(steps))
+    , m_finish(std::move(finish))
+    , m_title(new QLabel(this))
+    , m_pickedCount(new QLabel(this))
+    , m_skip(new QPushButton(tr("Skip Setup"), this))
+    , m_pageSlot(new QVBoxLayout())
+    , m_back(new QPushButton(tr("Back"), this))
+    , m_main(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("onboarding"));
+    m_title->setObjectName(QStringLiteral("onboardingTitle"));
+    m_title->setFont(style::font(style::TextStyle::headline));
+    decoration::setTextColor(*m_title, style::SystemColor::secondary);
+    m_pickedCount->setObjectName(QStringLiteral("onboardingPicked"));
+    decoration::setTextColor(*m_pickedCount, style::SystemColor::secondary);
+    m_skip->setObjectName(QStringLiteral("skipSetup"));
+    m_back->setObjectName(QStringLiteral("onboardingBack"));
+    m_main->setObjectName(QStringLiteral("onboardingMain"));
+    m_main->setDefault(true);
+
+    connect(m_skip, &QPushButton::clicked, this, [this] {
+        if (m_finish)
+            m_finish();
+    });
+    connect(m_back, &QPushButton::clicked, this, [this] { goBack(); });
+    connect(m_main, &QPushButton::clicked, this, [this] { pressMain(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_skip, &QPushButton::click);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_main->isEnabled())
+                m_main->click();
+        });
+    }
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(style::points(24), style::points(14), style::points(24), style::points(14));
+    header->addWidget(m_title);
+    header->addStretch(1);
+    header->addWidget(m_pickedCount);
+    header->addWidget(m_skip);
+
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(style::points(24), style::points(16), style::points(24), style::points(16));
+    footer->setSpacing(style::points(12));
+    footer->addWidget(m_back);
+    footer->addStretch(1);
+    footer->addWidget(m_main);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addWidget(decoration::divider(this));
+    layout->addLayout(m_pageSlot, 1);
+    layout->addWidget(decoration::divider(this));
+    layout->addLayout(footer);
+
+    connect(&model, &AppModel::homebrewChanged, this, [this] { follow(); });
+    connect(&model, &AppModel::isInstallingChanged, this, [this] { follow(); });
+    showPage();
+}
+
+void OnboardingView::goBack()
+{
+    if (m_page <= 0)
+        return;
+    --m_page;
+    showPage();
+}
+
+void OnboardingView::goForward()
+{
+    if (m_page >= pageCount() - 1)
+        return;
+    ++m_page;
+    showPage();
+}
+
+void OnboardingView::togglePick(const Item& item)
+{
+    if (m_picks.contains(item))
+        m_picks.removeAll(item);
+    else
+        m_picks.append(item);
+    follow();
+}
+
+void OnboardingView::removePick(const Item& item)
+{
+    m_picks.removeAll(item);
+    // The review page lists the picks: it shows them anew.
+    if (m_page == pageCount() - 1)
+        showPage();
+    else
+        follow();
+}
+
+void OnboardingView::installPicks()
+{
+    const QList<Item> picked = m_picks;
+    QPointer<AppModel> model = m_model;
+    // The assistant goes away with finish; the run goes on without it.
+    if (m_finish)
+        m_finish();
+    if (model)
+        startRun(*model, AppModel::RunKind::install(picked));
+}
+
+QString OnboardingView::headerTitle() const
+{
+    if (m_page == 0)
+        return tr("Welcome to Tolva");
+    if (m_page == pageCount() - 1)
+        return tr("Review");
+    return tr("Step %1 of %2").arg(QString::number(m_page), QString::number(m_steps.size()));
+}
+
+void OnboardingView::pressMain()
+{
+    if (m_page == pageCount() - 1) {
+        if (m_picks.isEmpty()) {
+            if (m_finish)
+                m_finish();
+        } else {
+            installPicks();
+        }
+        return;
+    }
+    goForward();
+}
+
+void OnboardingView::showPage()
+{
+    if (m_content) {
+        m_pageSlot->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    if (m_page == 0)
+        m_content = welcomePage();
+    else if (m_page == pageCount() - 1)
+        m_content = reviewPage();
+    else
+        m_content = stepPage(m_steps[m_page - 1]);
+    m_content->setObjectName(QStringLiteral("onboardingPage"));
+    m_pageSlot->addWidget(m_content);
+    follow();
+}
+
+void OnboardingView::follow()
+{
+    m_title->setText(headerTitle());
+    const int picked = static_cast<int>(m_picks.size());
+    m_pickedCount->setText(tr("%n app picked", nullptr, picked));
+    m_pickedCount->setVisible(picked > 0);
+    m_back->setVisible(m_page >= 1);
+
+    if (m_page == pageCount() - 1) {
+        if (m_picks.isEmpty()) {
+            m_main->setText(tr("Finish"));
+            m_main->setEnabled(true);
+        } else {
+            m_main->setText(tr("Install %n App", nullptr, picked));
+            m_main->setEnabled(m_model && m_model->homebrew() && !m_model->isInstalling());
+        }
+        return;
+    }
+    bool hasPick = false;
+    if (m_page >= 1) {
+        for (const Item& option : m_steps[m_page - 1].options) {
+            if (m_picks.contains(option)) {
+                hasPick = true;
+                break;
+            }
+        }
+    }
+    m_main->setText(m_page == 0 || hasPick ? tr("Continue") : tr("Skip This"));
+    m_main->setEnabled(true);
+}
+
+QWidget* OnboardingView::welcomePage()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(style::points(120), style::points(24), style::points(120), style::points(24));
+    layout->setSpacing(style::points(12));
+    auto* symbol = new QLabel(page);
+    symbol->setPixmap(symbols::pixmap(QStringLiteral("sparkles"), style::points(44),
+                                      style::color(style::SystemColor::accent, palette()), devicePixelRatioF()));
+    auto* title = new QLabel(tr("Set up this Mac"), page);
+    title->setFont(style::font(style::TextStyle::title, QFont::Bold));
+    auto* text = new QLabel(tr("Pick the apps you want, then install them all at once. You can skip this and "
+                               "browse the whole catalog instead."),
+                            page);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignHCenter);
+    decoration::setTextColor(*text, style::SystemColor::secondary);
+    layout->addStretch(1);
+    layout->addWidget(symbol, 0, Qt::AlignHCenter);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* OnboardingView::stepPage(const OnboardingStep& step)
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(style::points(40), style::points(24), style::points(40), style::points(24));
+    layout->setSpacing(style::points(8));
+    auto* symbol = new QLabel(page);
+    symbol->setPixmap(symbols::pixmap(step.symbol, style::points(32),
+                                      style::color(style::SystemColor::accent, palette()), devicePixelRatioF()));
+    auto* title = plainText::label(step.title, page);
+    title->setFont(style::font(style::TextStyle::title2, QFont::Bold));
+    auto* subtitle = plainText::label(step.subtitle, page);
+    subtitle->setWordWrap(true);
+    decoration::setTextColor(*subtitle, style::SystemColor::secondary);
+    layout->addWidget(symbol);
+    layout->addWidget(title);
+    layout->addWidget(subtitle);
+    layout->addSpacing(style::points(8));
+    for (const Item& option : step.options) {
+        const QString name = m_model ? m_model->displayEntry(option).title : QString();
+        auto* box = new QCheckBox(plainText::forMenu(name), page);
+        box->setObjectName(QStringLiteral("pick"));
+        box->setChecked(m_picks.contains(option));
+        connect(box, &QCheckBox::toggled, this, [this, option](bool on) {
+            if (on != m_picks.contains(option))
+                togglePick(option);
+        });
+        layout->addWidget(box);
+    }
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* OnboardingView::reviewPage()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(style::points(40), style::points(24), style::points(40), style::points(24));
+    layout->setSpacing(style::points(8));
+    if (m_picks.isEmpty()) {
+        auto* none = new QLabel(tr("Nothing picked. You can pick apps any time from Browse."), page);
+        none->setWordWrap(true);
+        decoration::setTextColor(*none, style::SystemColor::secondary);
+        layout->addWidget(none);
+    }
+    for (const Item& pick : m_picks) {
+        auto* row = new QHBoxLayout();
+        const QString name = m_model ? m_model->displayEntry(pick).title : QString();
+        row->addWidget(plainText::label(name, page), 1);
+        auto* remove = new QPushButton(tr("Remove"), page);
+        remove->setObjectName(QStringLiteral("removePick"));
+        connect(remove, &QPushButton::clicked, this, [this, pick] { removePick(pick); });
+        row->addWidget(remove);
+        layout->addLayout(row);
+    }
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace tolva

@@ -1,0 +1,128 @@
+#include "ui/window/ScreenRoutes.h"
+
+#include "ui/common/EmptyStateView.h"
+#include "ui/window/PlaceholderScreen.h"
+#include "ui/window/SearchResults.h"
+
+namespace tolva::screenRoutes {
+namespace {
+
+using Heading = PlaceholderScreen::Heading;
+
+// A screen that shows an empty state (or nothing) under a fixed heading.
+Route placeholder(QString identity, PlaceholderScreen::HeadingOf heading, std::optional<QString> emptyTitle = {},
+                  QString symbol = {})
+{
+    return Route{std::move(identity),
+                 [heading = std::move(heading), emptyTitle = std::move(emptyTitle),
+                  symbol = std::move(symbol)](AppModel& model, const ListFilterText& listFilter,
+                                              const ScreenArguments& arguments) -> Screen* {
+                     QWidget* body = emptyTitle ? new EmptyStateView(*emptyTitle, symbol) : nullptr;
+                     return new PlaceholderScreen(model, listFilter, arguments, heading, body);
+                 }};
+}
+
+PlaceholderScreen::HeadingOf fixedHeading(const QString& title)
+{
+    return [title](const AppModel&, const ScreenArguments&) { return Heading{title, {}}; };
+}
+
+QString kindName(const std::optional<Item::Kind>& kind)
+{
+    if (!kind)
+        return QStringLiteral("all");
+    switch (*kind) {
+    case Item::Kind::formula:
+        return QStringLiteral("formula");
+    case Item::Kind::cask:
+        return QStringLiteral("cask");
+    case Item::Kind::mas:
+        return QStringLiteral("mas");
+    }
+    return {};
+}
+
+} // namespace
+
+const Kit* findKit(const AppModel& model, const QString& slug)
+{
+    for (const QList<Kit>* kits : {&model.customKits(), &model.kits()}) {
+        for (const Kit& kit : *kits) {
+            if (kit.slug == slug)
+                return &kit;
+        }
+    }
+    return nullptr;
+}
+
+const SavedSetup* findSetup(const AppModel& model, const QUuid& id)
+{
+    for (const SavedSetup& setup : model.setups()) {
+        if (setup.id == id)
+            return &setup;
+    }
+    return nullptr;
+}
+
+const TapListing* findTap(const AppModel& model, const QString& name)
+{
+    for (const TapListing& tap : model.taps()) {
+        if (tap.name == name)
+            return &tap;
+    }
+    return nullptr;
+}
+
+Route route(const AppModel& model, const ScreenArguments& arguments)
+{
+    const Destination& destination = arguments.destination;
+    switch (destination.kind()) {
+    case Destination::Kind::kit: {
+        const QString slug = std::get<Destination::Kit>(destination.value).slug;
+        if (!findKit(model, slug))
+            return placeholder(QStringLiteral("kit-missing:") + slug, fixedHeading({}));
+        return placeholder(QStringLiteral("kit:") + slug, [slug](const AppModel& model, const ScreenArguments&) {
+            const Kit* kit = findKit(model, slug);
+            return Heading{kit ? kit->title : QString(), {}};
+        });
+    }
+    case Destination::Kind::setup: {
+        const QUuid id = std::get<Destination::Setup>(destination.value).id;
+        const QString key = id.toString(QUuid::WithoutBraces);
+        if (!findSetup(model, id))
+            return placeholder(QStringLiteral("setup-missing:") + key, fixedHeading({}),
+                               QObject::tr("This setup was deleted"), QStringLiteral("square.stack"));
+        return placeholder(QStringLiteral("setup:") + key, [id](const AppModel& model, const ScreenArguments& arguments) {
+            const SavedSetup* setup = findSetup(model, id);
+            const SetupSection section = std::get<Destination::Setup>(arguments.destination.value).section;
+            // The Apps & Tools section goes without a subtitle.
+            return Heading{setup ? setup->name : QString(),
+                           section == SetupSection::packages ? QString() : title(section)};
+        });
+    }
+    case Destination::Kind::tap: {
+        const QString name = std::get<Destination::Tap>(destination.value).name;
+        if (!findTap(model, name))
+            return placeholder(QStringLiteral("tap-missing:") + name, fixedHeading({}),
+                               QObject::tr("This tap was removed"), QStringLiteral("shippingbox"));
+        return placeholder(QStringLiteral("tap:") + name, fixedHeading(name));
+    }
+    case Destination::Kind::selection:
+        return placeholder(QStringLiteral("selection"), fixedHeading(QObject::tr("Selected")));
+    case Destination::Kind::history:
+        return placeholder(QStringLiteral("history"), fixedHeading(QObject::tr("History")));
+    case Destination::Kind::updates:
+        return placeholder(QStringLiteral("updates"), fixedHeading(QObject::tr("Updates")));
+    case Destination::Kind::installed:
+        return placeholder(QStringLiteral("installed"), fixedHeading(QObject::tr("Installed")));
+    case Destination::Kind::browse:
+        // A new source starts the screen afresh; new search text does not.
+        return Route{QStringLiteral("browse:") + kindName(arguments.kind),
+                     [](AppModel& model, const ListFilterText& listFilter, const ScreenArguments& arguments) -> Screen* {
+                         return new SearchResults(model, listFilter, arguments);
+                     }};
+    }
+    return placeholder(QString(), fixedHeading({}));
+}
+
+} // namespace tolva::screenRoutes

@@ -1,0 +1,24 @@
+#include "ScriptedFilePanel.h"
+
+namespace tolva::testing {
+
+std::optional<QString> ScriptedFilePanel::next()
+{
+    if (answers.isEmpty())
+        return std::nullopt;
+    return answers.takeFirst();
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFilePanel::chooseFileToOpen(QString title)
+{
+    requests.append(open(title));
+    co_return next();
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFilePanel::chooseSaveLocation(QString title, QString proposedName)
+{
+    requests.append(save(title, proposedName));
+    co_return next();
+}
+
+} // namespace tolva::testing
