@@ -37,6 +37,12 @@ struct Settings {
     QString spctl{QStringLiteral("/usr/sbin/spctl")};
     QString killall{QStringLiteral("/usr/bin/killall")};
     QString git{QStringLiteral("/usr/bin/git")};
+    // Runs a command as the administrator once the desktop has asked for
+    // the password (installing the command-line wrapper).
+    QString pkexec{QStringLiteral("/usr/bin/pkexec")};
+    // Where Settings installs the shell script that runs this program from
+    // a terminal.
+    QString commandLineTool{QStringLiteral("/usr/local/bin/tolva")};
 
     // The editors' command-line tools: the folders that hold the Mac app
     // bundles ("~/" is the home folder), then the tools' own Linux places.

@@ -4,8 +4,10 @@
 #include "system/FileSystemError.h"
 #include "system/FileWriteError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -126,6 +128,24 @@ std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSiz
     if (!S_ISREG(status.st_mode) || status.st_size > maximumSize)
         return std::nullopt;
     return readAll(*descriptor, file, status.st_size, maximumSize);
+}
+
+FileReadError notARegularFile(const QString& file, qint64 maximumSize)
+{
+    const QString name = QFileInfo(file).fileName();
+    struct stat status {};
+    const bool found = ::stat(QFile::encodeName(file).constData(), &status) == 0;
+    QString sentence;
+    if (found && S_ISDIR(status.st_mode))
+        sentence = QCoreApplication::translate("FileReadError", "“%1” is a folder, not a file.").arg(name);
+    else if (found && !S_ISREG(status.st_mode))
+        sentence = QCoreApplication::translate("FileReadError", "“%1” isn’t a regular file.").arg(name);
+    else
+        sentence = QCoreApplication::translate("FileReadError", "The file “%1” is larger than %2.")
+                       .arg(name, QLocale().formattedDataSize(maximumSize, 0));
+    FileReadError error(FileReadError::Case::unknown, file);
+    error.message = sentence;
+    return error;
 }
 
 void write(const QString& file, const QByteArray& bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CloudDownloads.h"
+#include "system/FileReadError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +29,9 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
 // or the file is larger. Throws a `FileReadError` when it can't be opened or
 // read, a missing file included. Never waits on a pipe.
 std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSize);
+// Why `readRegularFile` gave none for `file`, in a sentence of its own: a
+// folder, something other than a regular file, or a file that is too large.
+FileReadError notARegularFile(const QString& file, qint64 maximumSize);
 
 // Replaces the file with `bytes` atomically, after creating its folder and
 // every missing parent. Throws `FileWriteError`; the old file is then unchanged.

@@ -94,6 +94,14 @@ std::unique_ptr<TestModel> ModelHome::build(QList<Kit> builtInKits)
         locatorCalls.append(configured);
         return locatedHomebrew;
     };
+    return std::make_unique<TestModel>(CatalogFetch(network, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
+                                       TapFetch(network), local(), *defaults, locator,
+                                       QStringList{home.path(QStringLiteral("Applications"))}, std::move(builtInKits),
+                                       layers());
+}
+
+PlatformLayers ModelHome::layers() const
+{
     PlatformLayers layers;
     layers.cloudDownloads = downloads;
     layers.preferencesStore = preferences;
@@ -105,10 +113,7 @@ std::unique_ptr<TestModel> ModelHome::build(QList<Kit> builtInKits)
     layers.userNotifications = notifications;
     layers.workspace = workspace;
     layers.continuousSleep = sleeps.function();
-    return std::make_unique<TestModel>(CatalogFetch(network, home.cachesFolder() + QStringLiteral("/tolva/catalog-v5.json")),
-                                       TapFetch(network), local(), *defaults, locator,
-                                       QStringList{home.path(QStringLiteral("Applications"))}, std::move(builtInKits),
-                                       std::move(layers));
+    return layers;
 }
 
 SavedSetup setupNamed(const QString& name, QList<Item> items)

@@ -137,6 +137,8 @@ public:
     void turnOnICloudDrive() const;
 
     std::unique_ptr<TestModel> build(QList<Kit> builtInKits = {});
+    // The fakes above as the model's platform layers.
+    PlatformLayers layers() const;
 };
 
 // Small records to fill the collections with.

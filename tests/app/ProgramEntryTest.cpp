@@ -1,0 +1,141 @@
+// The built program as a new user meets it in a terminal: a fresh home, no
+// display, only the first argument choosing the mode.
+#include "TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tolva::testing;
+
+namespace {
+
+const QString program = QStringLiteral(TOLVA_EXECUTABLE);
+
+const QByteArray usage = "Usage: tolva apply <file.tolva.json | saved setup name> [--dry-run]\n"
+                         "\n"
+                         "Applies a setup: installs its apps and tools, sets its services, editor\n"
+                         "extensions and packages, restores its dotfiles and applies its Mac\n"
+                         "settings. --dry-run lists the steps without running them.\n";
+
+struct Finished {
+    int status = -1;
+    bool crashed = false;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// The environment of a login over SSH: a home and a language, no display,
+// no session bus, nothing of Qt's own.
+QProcessEnvironment terminalEnvironment(const TestHome& home)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.home());
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TMPDIR"), home.temporaryFolder());
+    return environment;
+}
+
+Finished runProgram(const TestHome& home, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(terminalEnvironment(home));
+    process.setWorkingDirectory(home.home());
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForStarted(-1));
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(-1));
+    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(ProgramEntry, TheVerbsRunTheCommandLineWithoutADisplay)
+{
+    const struct {
+        QStringList arguments;
+        int status;
+        QByteArray output;
+        QByteArray errors;
+    } cases[] = {
+        {{"help"}, 0, usage, ""},
+        {{"--help"}, 0, usage, ""},
+        {{"apply"}, 2, usage, ""},
+        {{"apply", "--dry-run"}, 2, usage, ""},
+        {{"apply", "nothing-here"}, 1, "", "No setup file or saved setup named \"nothing-here\".\n"},
+        {{"apply", "nothing-here", "--dry-run"}, 1, "", "No setup file or saved setup named \"nothing-here\".\n"},
+        {{"apply", "Ordner"}, 1, "", "Couldn't read Ordner: “Ordner” is a folder, not a file.\n"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.arguments.join(u' ').toStdString());
+        TestHome home;
+        QDir(home.home()).mkpath(QStringLiteral("Ordner"));
+        const Finished finished = runProgram(home, example.arguments);
+        EXPECT_FALSE(finished.crashed);
+        EXPECT_EQ(finished.status, example.status);
+        EXPECT_EQ(finished.output, example.output);
+        EXPECT_EQ(finished.errors, example.errors);
+    }
+}
+
+// Verbs match exactly and only in first place; anything else is the
+// windowed app, which without a display can't start at all.
+TEST(ProgramEntry, AnythingElseStartsTheWindowedApp)
+{
+    for (const QStringList& arguments : QList<QStringList>{{"Apply", "x"}, {"HELP"}, {"-h"}, {"--verbose", "help"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        TestHome home;
+        const Finished finished = runProgram(home, arguments);
+        EXPECT_NE(finished.output, usage);
+        EXPECT_TRUE(finished.crashed || finished.status != 0);
+        EXPECT_TRUE(finished.errors.contains("platform plugin")) << finished.errors.toStdString();
+    }
+}
+
+// A reader that has gone (`tolva … | head`) does not kill the command.
+TEST(ProgramEntry, AClosedOutputPipeDoesNotEndTheCommand)
+{
+    TestHome home;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // It starts with the default action for SIGPIPE, which ends a process.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray homeVariable = "HOME=" + QFile::encodeName(home.home());
+    char* const argv[] = {const_cast<char*>(path.constData()), const_cast<char*>("help"), nullptr};
+    char* const envp[] = {const_cast<char*>(homeVariable.constData()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipeEnds[1]);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
