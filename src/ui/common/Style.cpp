@@ -149,8 +149,13 @@ void makeLink(QAbstractButton& button)
     if (auto* push = qobject_cast<QPushButton*>(&button))
         push->setFlat(true);
     QPalette palette = button.palette();
-    setEnabledColor(palette, QPalette::ButtonText, palette.color(QPalette::Highlight));
+    const QColor accent = palette.color(QPalette::Highlight);
+    setEnabledColor(palette, QPalette::ButtonText, accent);
     button.setPalette(palette);
+    // No frame and no padding: the text alone, where a link would be.
+    button.setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; background: transparent; "
+                                        "text-align: left; color: %1; } QPushButton:disabled { color: %2; }")
+                             .arg(accent.name(), color(SystemColor::tertiary, palette).name(QColor::HexArgb)));
     button.setCursor(Qt::PointingHandCursor);
 }
 

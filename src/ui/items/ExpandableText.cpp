@@ -69,6 +69,9 @@ ExpandableText::ExpandableText(const QString& title, const QString& text, QWidge
         connect(m_toggle, &QPushButton::clicked, this, &ExpandableText::toggle);
         layout->addWidget(m_toggle, 0, Qt::AlignLeft);
     }
+    // Spare height goes under the content.
+    layout->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     refresh();
 }
 

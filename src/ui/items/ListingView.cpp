@@ -94,6 +94,9 @@ ListingView::ListingView(AppDetails::Listing listing, QWidget* parent)
         connect(m_toggle, &QPushButton::clicked, this, &ListingView::toggle);
         layout->addWidget(m_toggle, 0, Qt::AlignLeft);
     }
+    // Spare height goes under the content.
+    layout->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     refresh();
 }
 
