@@ -12,6 +12,30 @@
     </message>
 </context>
 <context>
+    <name>tolva::AppModel</name>
+    <message numerus="yes">
+        <source>Restore %n dotfile</source>
+        <translation>
+            <numerusform>Restore %n dotfile</numerusform>
+            <numerusform>Restore %n dotfiles</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Apply %n Mac setting</source>
+        <translation>
+            <numerusform>Apply %n Mac setting</numerusform>
+            <numerusform>Apply %n Mac settings</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>==&gt; Downloading %n apps and tools</source>
+        <translation>
+            <numerusform>==&gt; Downloading %n apps and tools</numerusform>
+            <numerusform>==&gt; Downloading %n apps and tools</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::ItemList</name>
     <message numerus="yes">
         <source>Install %n Now</source>

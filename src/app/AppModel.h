@@ -7,6 +7,7 @@
 #include "catalog/CatalogEntry.h"
 #include "catalog/CatalogFetch.h"
 #include "engine/AdminGate.h"
+#include "engine/InstallPlan.h"
 #include "engine/RunRecord.h"
 #include "engine/RunState.h"
 #include "model/Brewfile.h"
@@ -40,7 +41,9 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <variant>
@@ -269,6 +272,11 @@ public:
     bool isRefreshingCatalog() const { return m_isRefreshingCatalog; }
     const std::optional<QString>& catalogRefreshError() const { return m_catalogRefreshError; }
 
+    // Downloads the catalogue and shows it. A failure keeps a catalogue that
+    // is shown (and says why in catalogRefreshError) or else fails the
+    // state. While a download runs, a second call returns at once.
+    QCoro::Task<void> refreshCatalog();
+
     // --- This Mac and its environment ---
 
     const InstalledState& installed() const { return m_installed; }
@@ -313,6 +321,33 @@ public:
 
     Connection connection() const { return m_connection; }
     bool lostConnectionDuringRun() const { return m_lostConnectionDuringRun; }
+    // The connection monitor and the launch observer once started; null before.
+    const std::shared_ptr<platform::NetworkPathMonitor>& pathMonitor() const { return m_pathMonitor; }
+    const std::shared_ptr<platform::ApplicationLaunches>& launchObserver() const { return m_launchObserver; }
+
+    // Starts the connection monitor, once: every report of the network path
+    // reaches applyConnectionStatus on the main thread while the model lives.
+    void startConnectionMonitor();
+    // One report of the network path: going offline marks an active run;
+    // coming back starts refreshAfterReconnect.
+    void applyConnectionStatus(bool satisfied);
+    // After the network came back: the catalogue when none is shown or the
+    // last download failed, the installed state, the updates; then, after
+    // backOnlineWait, `online` unless the connection dropped meanwhile.
+    QCoro::Task<void> refreshAfterReconnect();
+
+    // Starts the observer of application launches, once.
+    void observeAppLaunches();
+    // The installer of the Command Line Tools is brought to the front when it
+    // starts (soon after, on the main thread); other launches do nothing.
+    static void handleAppLaunch(const QString& bundleIdentifier,
+                                std::shared_ptr<platform::RunningApplications> applications,
+                                std::shared_ptr<platform::ApplicationState> application);
+    // Brings the running installer of the Command Line Tools to the front.
+    // False when it isn't running, the activation was refused, or the
+    // process has no windowed application.
+    static bool activateCommandLineToolsInstaller(platform::RunningApplications& applications,
+                                                  const platform::ApplicationState& application);
 
     // --- The run ---
 
@@ -334,6 +369,36 @@ public:
     // The command line prints the run's lines through this.
     void setRunLog(std::optional<RunLog> log);
 
+    // --- Planning and running one step ---
+
+    // The plan that installs `items`, or the selection when none are given,
+    // with what the model knows of this Mac and of the items' entries. While
+    // the catalogue is not loaded no item counts as needing administrator
+    // rights.
+    InstallPlan planForItems(const std::optional<QList<Item>>& items = std::nullopt) const;
+    // The plan that brings this Mac in line with the setup, as far as the
+    // model's installed state, updates, held items and developer state go.
+    InstallPlan planForSetup(const SavedSetup& setup) const;
+    // The one-line title of a step wherever a step is shown or logged.
+    QString stepTitle(const InstallStep::Action& action) const;
+
+    // Reads the editor extensions, brew services and global packages again
+    // and replaces `developerState` with what was found. Never fails; calls
+    // are not serialized, and each stores its own result when it ends.
+    QCoro::Task<void> refreshDeveloperState();
+
+    // Runs one step of the current run and answers how it ended; never
+    // throws. Each output line is logged (indented) and kept in
+    // `stepOutput`, the newest 500 per step; a failure carries the last 50
+    // lines, or the error's sentence when the work threw (status -1). While
+    // the work runs its stop source is in `stepTasks`. Holding a cask or an
+    // App Store app runs nothing: the item joins the held items.
+    QCoro::Task<RunState::Outcome> runStep(InstallStep step, std::optional<Homebrew> homebrew);
+
+    // Downloads the run's formulae and casks ahead, in two brew calls at
+    // once, when there are at least two; failures are left to the installs.
+    QCoro::Task<void> prefetchDownloads();
+
     // --- Updates and start-up ---
 
     const QHash<Item, AvailableUpdate>& updates() const { return m_updates; }
@@ -343,6 +408,35 @@ public:
     bool hasStarted() const { return m_hasStarted; }
     bool isCheckingUpdates() const { return m_isCheckingUpdates; }
     const std::optional<QString>& updatesError() const { return m_updatesError; }
+
+    static constexpr std::chrono::milliseconds periodicCheckInterval = std::chrono::hours(4);
+    static constexpr std::chrono::milliseconds backOnlineWait = std::chrono::seconds(5);
+
+    // Brings a new model in step with this Mac and the network, once: the
+    // connection monitor and the launch observer, the installed state while
+    // the saved catalogue loads, a download when there is none or it is
+    // stale, an update check, then the periodic loop (the installed state
+    // and the updates every periodicCheckInterval). A second call returns at
+    // once.
+    QCoro::Task<void> start();
+
+    // Finds the pending updates: Homebrew's, then the App Store's, then apps
+    // installed by other means that the catalogue knows, the first record of
+    // an item winning; items the user holds are marked held. A later check
+    // in the background may post a notification naming the new ones. Does
+    // nothing without Homebrew; returns at once while a check runs.
+    QCoro::Task<void> checkForUpdates();
+    // The items of the updates that are not held, by display title.
+    QList<Item> pendingUpdates() const;
+    // Posts the "updates" notification naming these, when the user allows
+    // notifications; nothing for an empty list. Throws when the desktop
+    // refuses it.
+    QCoro::Task<void> postUpdateNotification(QStringList names) const;
+    // The notification that names these (at least one).
+    static platform::UserNotifications::Request updateNotification(const QStringList& names);
+    // Updates of apps installed by other means than Homebrew or the App
+    // Store, from the catalogue's live entries. Blocking: reads bundles.
+    static QList<AvailableUpdate> findUpdatesOutsideHomebrew(const Catalog& catalog, const InstalledState& installed);
 
     // --- Preview and selection ---
 
@@ -373,6 +467,9 @@ public:
 
     // The window shows the place and clears the request.
     void setReveal(std::optional<Destination> destination);
+
+    // The user's macOS preferences, which setups read, apply and restore.
+    std::shared_ptr<platform::PreferencesStore> preferencesStore() const { return m_layers.preferencesStore; }
 
     // --- Folders for dotfiles and preferences ---
 
@@ -522,6 +619,8 @@ signals:
 
     void connectionChanged();
     void lostConnectionDuringRunChanged();
+    void pathMonitorChanged();
+    void launchObserverChanged();
 
     void runChanged();
     void isInstallingChanged();
@@ -686,6 +785,8 @@ private:
     // Connectivity
     Connection m_connection = Connection::online;
     bool m_lostConnectionDuringRun = false;
+    std::shared_ptr<platform::NetworkPathMonitor> m_pathMonitor;
+    std::shared_ptr<platform::ApplicationLaunches> m_launchObserver;
 
     // The run
     std::optional<RunState> m_run;

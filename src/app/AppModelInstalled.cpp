@@ -6,6 +6,7 @@
 #include "system/WorkerThread.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace tolva {
 
@@ -17,9 +18,14 @@ const QStringList versionArguments{QStringLiteral("--version")};
 
 QCoro::Task<void> AppModel::refreshInstalled()
 {
+    // The periodic loop and the reconnect refresh call this from tasks that
+    // may outlive the model.
+    const QPointer<AppModel> self(this);
     const QStringList folders = m_applicationFolders;
     const auto scan = [folders] { return installedAppNames(folders); };
     const QSet<QString> appBundles = co_await worker::inPool(scan);
+    if (!self)
+        co_return;
 
     if (!m_homebrew)
         setHomebrew(m_locateHomebrew(m_defaults.string(UserDefaults::homebrewPathKey)));
@@ -37,6 +43,8 @@ QCoro::Task<void> AppModel::refreshInstalled()
     } catch (const std::exception& error) {
         failure = userMessage(error);
     }
+    if (!self)
+        co_return;
     if (read) {
         read->appBundles = appBundles;
         setInstalled(std::move(*read));

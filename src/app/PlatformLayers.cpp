@@ -1,6 +1,7 @@
 #include "app/PlatformLayers.h"
 
 #include "engine/MacPreferences.h"
+#include "platform/ContinuousSleep.h"
 
 namespace tolva {
 
@@ -20,6 +21,12 @@ PlatformLayers::PlatformLayers()
     : cloudDownloads(unowned(platform::CloudDownloads::system()))
     , preferencesStore(MacPreferences::systemStore())
     , computerName(unowned(platform::ComputerName::system()))
+    , networkPath(platform::makeSystemNetworkPathMonitor())
+    , applicationLaunches(platform::makeSystemApplicationLaunches())
+    , runningApplications(platform::makeSystemRunningApplications())
+    , applicationState(platform::makeSystemApplicationState())
+    , userNotifications(platform::makeSystemUserNotifications())
+    , continuousSleep(platform::continuousSleep)
 {
 }
 

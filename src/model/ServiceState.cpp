@@ -21,6 +21,20 @@ QString toString(ServiceState state)
     return {};
 }
 
+QString displayName(ServiceState state)
+{
+    switch (state) {
+    case ServiceState::atLogin:
+        return QStringLiteral("Run at Login");
+    case ServiceState::running:
+        return QStringLiteral("Run Now Only");
+    case ServiceState::stopped:
+        return QStringLiteral("Stopped");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
 template <>
 std::optional<ServiceState> fromString<ServiceState>(const QString& text)
 {

@@ -22,6 +22,8 @@ QList<ServiceState> allServiceStates();
 
 // The stored raw value.
 QString toString(ServiceState state);
+// The label a person reads: "Run at Login", "Run Now Only", "Stopped".
+QString displayName(ServiceState state);
 template <>
 std::optional<ServiceState> fromString<ServiceState>(const QString& text);
 

@@ -10,7 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString installerIdentifier = QStringLiteral("com.apple.dt.CommandLineTools.installondemand");
 constexpr int attempts = 20;
 constexpr auto pause = 250ms;
 
@@ -33,7 +32,7 @@ QCoro::Task<void> runCommandLineToolsInstaller(platform::RunningApplications& ap
         // Already installed, or not startable: the looks below decide.
     }
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        const QList<qint64> running = applications.withBundleIdentifier(installerIdentifier);
+        const QList<qint64> running = applications.withBundleIdentifier(commandLineToolsInstallerIdentifier);
         if (!running.isEmpty() && applications.activate(running.first()))
             co_return;
         try {

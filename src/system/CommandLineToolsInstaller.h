@@ -3,12 +3,18 @@
 #include "platform/RunningApplications.h"
 
 #include <QCoroTask>
+#include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <functional>
 
 namespace tolva {
+
+// The bundle identifier of Apple's on-demand installer of the Command Line
+// Tools.
+inline const QString commandLineToolsInstallerIdentifier
+    = QStringLiteral("com.apple.dt.CommandLineTools.installondemand");
 
 // Waiting between two looks for the installer's window; tests replace it.
 using InstallerSleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;

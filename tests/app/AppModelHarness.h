@@ -2,14 +2,21 @@
 
 #include "app/AppModel.h"
 #include "app/UserDefaults.h"
+#include "platform/ApplicationLaunches.h"
+#include "platform/ApplicationState.h"
 #include "platform/CloudDownloads.h"
+#include "platform/FakePreferencesStore.h"
 #include "platform/ComputerName.h"
+#include "platform/FakeRunningApplications.h"
+#include "platform/NetworkPathMonitor.h"
+#include "platform/UserNotifications.h"
 
 #include "TestHome.h"
 #include "TestItems.h"
 
 #include <QNetworkAccessManager>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 
@@ -71,15 +78,47 @@ public:
     using AppModel::setUpdatesError;
 };
 
+// Waits that end only when the test ends them, or when their stop is
+// requested, so that hours pass at once.
+class FakeSleeps {
+public:
+    FakeSleeps();
+
+    ContinuousSleep function() const;
+    // Every wait asked for, in order.
+    QList<std::chrono::milliseconds> requested() const;
+    // How many waits have not ended yet.
+    int waiting() const;
+    // Ends the oldest wait that has not ended; false when none waits.
+    bool endOldest();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
 // A private home with the model's folders and the means to build models
-// over it as the program does, with a fake iCloud Drive download layer.
+// over it as the program does, with fakes of the platform layers.
 class ModelHome {
 public:
     TestHome home;
     QNetworkAccessManager session;
     std::shared_ptr<platform::FakeCloudDownloads> downloads = std::make_shared<platform::FakeCloudDownloads>();
+    std::shared_ptr<platform::FakePreferencesStore> preferences = std::make_shared<platform::FakePreferencesStore>();
     std::shared_ptr<platform::FakeComputerName> computerName
         = std::make_shared<platform::FakeComputerName>(QStringLiteral("Test Mac"));
+    std::shared_ptr<platform::FakeNetworkPathMonitor> networkPath
+        = std::make_shared<platform::FakeNetworkPathMonitor>();
+    std::shared_ptr<platform::FakeApplicationLaunches> launches
+        = std::make_shared<platform::FakeApplicationLaunches>();
+    std::shared_ptr<platform::FakeRunningApplications> runningApplications
+        = std::make_shared<platform::FakeRunningApplications>();
+    // A windowed app in the background, unless a test says otherwise.
+    std::shared_ptr<platform::FakeApplicationState> applicationState
+        = std::make_shared<platform::FakeApplicationState>();
+    std::shared_ptr<platform::FakeUserNotifications> notifications
+        = std::make_shared<platform::FakeUserNotifications>();
+    FakeSleeps sleeps;
     std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>();
     QList<std::optional<QString>> locatorCalls; // what each model asked its Homebrew locator
     std::optional<Homebrew> locatedHomebrew;    // what the locator answers
@@ -99,6 +138,10 @@ SavedSetup setupNamed(const QString& name, QList<Item> items = {formula(QStringL
 Kit kitNamed(const QString& slug, const QString& title);
 TapListing tapNamed(const QString& name);
 RunRecord runRecord(const QString& stepTitle);
+
+// brew's listing of outdated packages with these casks, each going from
+// 1.0 to 2.0.
+QByteArray outdatedCasks(const QStringList& names);
 
 // Writes a collection as the model writes it.
 template <typename T>

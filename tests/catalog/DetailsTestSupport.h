@@ -2,28 +2,14 @@
 
 #include "catalog/AppDetails.h"
 
+#include "FixedLocale.h"
+
 #include <QLocale>
 #include <QStringList>
 
 #include <optional>
 
 namespace tolva::testing {
-
-// US English for the life of a test, so that number and date texts are known.
-class FixedLocale {
-public:
-    FixedLocale()
-        : m_saved(QLocale())
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    ~FixedLocale() { QLocale::setDefault(m_saved); }
-    FixedLocale(const FixedLocale&) = delete;
-    FixedLocale& operator=(const FixedLocale&) = delete;
-
-private:
-    QLocale m_saved;
-};
 
 // A record as text, one line per part, line breaks inside texts written \n.
 inline QString dump(const AppDetails& details)

@@ -134,19 +134,6 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 // A real package manager of this machine, looked up on the test process's
 // own search path before the test home hides the user's folders. A rustup
 // proxy is resolved to the toolchain's cargo, which needs no rustup home.
@@ -534,7 +521,7 @@ TEST(DeveloperInstall, StopTerminatesCargoAndTheCompilerItStarted)
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/sleep.pid")); }));
     QList<qint64> pids;
     for (const char* name : {"cargo.pid", "rustc.pid", "sleep.pid"})
-        pids.append(readFile(folder + u'/' + QLatin1String(name)).trimmed().toLongLong());
+        pids.append(readPid(folder + u'/' + QLatin1String(name)));
 
     stop.request_stop();
     EXPECT_EQ(QCoro::waitFor(task), SIGTERM);

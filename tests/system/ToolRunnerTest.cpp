@@ -44,25 +44,6 @@ struct Received {
     }
 };
 
-// Keeps the event loop turning until `done` holds or the time is up.
-template <typename Condition>
-bool waitUntil(Condition done, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-qint64 readPid(const QString& path)
-{
-    return readFile(path).trimmed().toLongLong();
-}
-
 } // namespace
 
 TEST(ToolRunnerLines, SplitsAtCarriageReturnsAndLineFeedsAsBytes)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TestHome.h"
+#include "WaitUntil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +37,12 @@ inline bool isRunning(qint64 pid)
         return false;
     const char state = line.at(close + 2);
     return state != 'Z' && state != 'X';
+}
+
+// The process id a script wrote to `path`; 0 when there is none.
+inline qint64 readPid(const QString& path)
+{
+    return readFile(path).trimmed().toLongLong();
 }
 
 } // namespace tolva::testing

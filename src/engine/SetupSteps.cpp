@@ -1,0 +1,101 @@
+#include "engine/SetupSteps.h"
+
+#include "engine/DotfilesPreview.h"
+#include "engine/DotfilesRepository.h"
+#include "engine/MacPreferences.h"
+#include "system/WorkerThread.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace tolva::SetupSteps {
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SetupSteps", text);
+}
+
+QString changeLine(const DotfilesPreview::Change& change)
+{
+    using Action = DotfilesPreview::Change::Action;
+    const QString path = QStringLiteral("~/") + change.file.destination.value();
+    switch (change.action) {
+    case Action::create:
+        return (change.file.mode == Dotfile::Mode::link ? tr("Linking") : tr("Copying")) + u' ' + path;
+    case Action::replace:
+        return tr("Replacing ") + path + tr(" (the original is backed up)");
+    case Action::unchanged:
+        break;
+    }
+    return path + tr(" is already in place");
+}
+
+QString preferenceLine(const MacPreferences::Change& change)
+{
+    const QString& domain = change.preference.domain;
+    const QString& key = change.preference.key;
+    const MacPreference::Preset* preset = MacPreference::Preset::find(domain, key);
+    const QString label = preset ? preset->title : key;
+    const QString after = MacPreference::displayText(change.after, domain, key);
+    if (!change.isPending())
+        return label + tr(": already ") + after;
+    return label + QStringLiteral(": ") + MacPreference::displayText(change.before, domain, key)
+        + QStringLiteral(" \u2192 ") + after;
+}
+
+// "Dock", or "Dock and Finder": English whatever the user's language.
+QString englishList(const QStringList& names)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).createSeparatedList(names);
+}
+
+} // namespace
+
+QCoro::Task<void> restoreDotfiles(DotfilesConfiguration configuration, QString cloneFolder, QString backupsFolder,
+                                  QString home, LineCallback onLine, std::stop_token stop)
+{
+    // Before the first line: an address that validation refuses (one with a
+    // password, say) must not reach the run's output, log or history.
+    configuration.validated();
+    onLine(tr("Downloading ") + configuration.repository + QStringLiteral("\u2026"));
+
+    const DotfilesRepository repository = co_await DotfilesRepository::load(configuration, cloneFolder);
+
+    // A large tree takes a while to read and to copy.
+    auto makePreview = [repository, configuration, home, backupsFolder] {
+        return repository.preview(configuration, home, backupsFolder);
+    };
+    const DotfilesPreview preview = co_await worker::onOwnThread(std::move(makePreview));
+    for (const DotfilesPreview::Change& change : preview.changes)
+        onLine(changeLine(change));
+
+    auto restore = [preview, stop] { return preview.restore(stop); };
+    const DotfilesRestoreResult result = co_await worker::onOwnThread(std::move(restore));
+    onLine(tr("Restored %1, %2 already in place.").arg(result.restored).arg(result.unchanged));
+    if (result.backupDirectory && result.restored > 0)
+        onLine(tr("Originals: ") + *result.backupDirectory);
+}
+
+QCoro::Task<void> applyMacPreferences(QList<MacPreference> preferences, QString backupsFolder,
+                                      std::shared_ptr<platform::PreferencesStore> store, LineCallback onLine)
+{
+    auto makePlan = [store, preferences] { return MacPreferences::plan(*store, preferences); };
+    const MacPreferences::Plan plan = co_await worker::onOwnThread(std::move(makePlan));
+    for (const MacPreferences::Change& change : plan.changes)
+        onLine(preferenceLine(change));
+    if (plan.pendingCount() == 0)
+        co_return;
+
+    auto apply = [store, plan, backupsFolder] { return MacPreferences::apply(*store, plan, backupsFolder); };
+    const MacPreferences::Applied applied = co_await worker::onOwnThread(std::move(apply));
+    onLine(tr("Originals: ") + applied.backup);
+
+    const QStringList apps = MacPreferences::appsToRestart(plan);
+    if (apps.isEmpty())
+        co_return;
+    co_await MacPreferences::restartApps(plan);
+    onLine(tr("Restarted ") + englishList(apps) + u'.');
+}
+
+} // namespace tolva::SetupSteps

@@ -1,0 +1,22 @@
+// The main of the application model's tests: as the shared one of the test
+// support library (which the linker then leaves out), and it loads the
+// English catalogue as the program does, so counted texts read as the user
+// sees them ("Restore 1 dotfile", "Restore 3 dotfiles").
+#include "app/Translations.h"
+
+#include <QCoreApplication>
+#include <QNetworkProxy>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[])
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    if (!tolva::translations::install()) {
+        qCritical("The English catalogue is missing.");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}

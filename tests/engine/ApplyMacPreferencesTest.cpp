@@ -1,0 +1,178 @@
+#include "engine/SetupSteps.h"
+
+#include "AwaitOutcome.h"
+#include "MacPreferencesTestSupport.h"
+#include "StandInTools.h"
+#include "TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tolva;
+using namespace tolva::testing;
+
+namespace {
+
+const QString dock = QStringLiteral("com.apple.dock");
+const QString finder = QStringLiteral("com.apple.finder");
+
+// A fake store, a stand-in killall and the lines of one apply.
+class ApplyMacPreferences : public ::testing::Test {
+protected:
+    ApplyMacPreferences()
+    {
+        tools.add(QStringLiteral("killall"));
+        tools.write();
+        TestHome::changeSettings([this](Settings& settings) { settings.killall = tools.path(QStringLiteral("killall")); });
+    }
+
+    std::exception_ptr apply(const QList<MacPreference>& preferences)
+    {
+        auto collect = [this](const QString& line) { lines.append(line); };
+        return awaitError(SetupSteps::applyMacPreferences(preferences, backups, store, collect));
+    }
+
+    // "Originals: " and the one backup file written.
+    QString originalsLine() const
+    {
+        const QStringList files = backupFiles(backups);
+        if (files.size() != 1)
+            return QStringLiteral("%1 backup files").arg(files.size());
+        return QStringLiteral("Originals: ") + backups + u'/' + files.first();
+    }
+
+    TestHome home;
+    StandInTools tools{home.path(QStringLiteral("bin"))};
+    std::shared_ptr<platform::FakePreferencesStore> store = std::make_shared<platform::FakePreferencesStore>();
+    QString backups = home.path(QStringLiteral("data/preference-backups/SETUP"));
+    QStringList lines;
+};
+
+} // namespace
+
+TEST_F(ApplyMacPreferences, LinesTellEachSettingThenTheBackupAndTheRestarts)
+{
+    struct Case {
+        const char* name;
+        QList<std::pair<StoreKey, Stored>> before;
+        QList<MacPreference> wanted;
+        QStringList planLines;
+        QStringList restarted; // killall's calls
+        QString lastLine;      // after "Originals: "; none when nothing was restarted
+    };
+    const QList<Case> cases{
+        {"a preset from its default to an option",
+         {},
+         {preference(dock, "autohide", Value::boolean(true))},
+         {"Automatically hide and show the Dock: System Default \u2192 On"},
+         {"Dock"},
+         "Restarted Dock."},
+        {"a preset back to its default",
+         {{{dock, "tilesize"}, stored(Value::integer(64))}},
+         {preference(dock, "tilesize")},
+         {"Size: Large \u2192 System Default"},
+         {"Dock"},
+         "Restarted Dock."},
+        {"the Dock and the Finder",
+         {{{finder, "ShowPathbar"}, stored(Value::boolean(false))}},
+         {preference(dock, "magnification", Value::boolean(true)),
+          preference(finder, "ShowPathbar", Value::boolean(true))},
+         {"Magnification: System Default \u2192 On", "Show path bar: Off \u2192 On"},
+         {"Dock", "Finder"},
+         "Restarted Dock and Finder."},
+        {"the Finder through the global domain, beside a setting already in place",
+         {{{dock, "autohide"}, stored(Value::boolean(true))}},
+         {preference(dock, "autohide", Value::boolean(true)),
+          preference("NSGlobalDomain", "AppleShowAllExtensions", Value::boolean(true))},
+         {"Automatically hide and show the Dock: already On", "Show all filename extensions: System Default \u2192 On"},
+         {"Finder"},
+         "Restarted Finder."},
+        {"a key of no preset, which restarts nothing",
+         {{{"com.example.editor", "FontSize"}, stored(Value::integer(12))}},
+         {preference("com.example.editor", "FontSize", Value::integer(14))},
+         {"FontSize: 12 \u2192 14"},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = std::make_shared<platform::FakePreferencesStore>();
+        for (const auto& [key, value] : c.before)
+            store->values.insert(key, value);
+        QDir(home.path(QStringLiteral("data"))).removeRecursively();
+        QFile::remove(tools.folder() + QStringLiteral("/.calls/killall.args"));
+        lines.clear();
+
+        const std::exception_ptr error = apply(c.wanted);
+        EXPECT_FALSE(error) << userMessage(error).toStdString();
+
+        QStringList expected = c.planLines;
+        expected.append(originalsLine());
+        if (!c.lastLine.isEmpty())
+            expected.append(c.lastLine);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), c.restarted);
+        for (const MacPreference& preference : c.wanted) {
+            const StoreKey key{preference.domain, preference.key};
+            const std::optional<Stored> now
+                = store->values.contains(key) ? std::optional(store->values.value(key)) : std::nullopt;
+            EXPECT_EQ(now, preference.value ? std::optional(stored(*preference.value)) : std::nullopt)
+                << preference.key.toStdString();
+        }
+    }
+}
+
+TEST_F(ApplyMacPreferences, NothingToChangeWritesNoBackupAndRestartsNothing)
+{
+    store->values.insert({dock, "autohide"}, stored(Value::boolean(true)));
+    store->values.insert({dock, "tilesize"}, stored(Value::integer(48)));
+
+    const std::exception_ptr error = apply({preference(dock, "autohide", Value::boolean(true)),
+                                            preference(dock, "tilesize", Value::integer(48)),
+                                            preference(dock, "show-recents")});
+
+    EXPECT_FALSE(error);
+    EXPECT_EQ(lines, (QStringList{"Automatically hide and show the Dock: already On", "Size: already Medium",
+                                  "Show suggested and recent apps: already System Default"}));
+    EXPECT_EQ(backupFiles(backups), QStringList());
+    EXPECT_EQ(store->writes, QStringList());
+    EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
+}
+
+TEST_F(ApplyMacPreferences, ManagedKeyFailsAfterThePlanLinesWithoutWritingAnything)
+{
+    store->forced.insert({dock, "tilesize"});
+
+    const std::exception_ptr error = apply({preference(dock, "autohide", Value::boolean(true)),
+                                            preference(dock, "tilesize", Value::integer(64))});
+
+    EXPECT_EQ(userMessage(error), "tilesize is managed by your organization and can't be changed here.");
+    EXPECT_EQ(lines, (QStringList{"Automatically hide and show the Dock: System Default \u2192 On",
+                                  "Size: System Default \u2192 Large"}));
+    EXPECT_EQ(store->writes, QStringList());
+    EXPECT_EQ(backupFiles(backups), QStringList());
+    EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
+}
+
+TEST_F(ApplyMacPreferences, FailedRestartComesAfterTheValuesAndTheOriginalsLine)
+{
+    tools.add(QStringLiteral("killall")).otherwise({{}, "killall: permission denied\n", 2});
+    tools.write();
+
+    const std::exception_ptr error = apply({preference(dock, "autohide", Value::boolean(true))});
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(userMessage(error), "killall: permission denied");
+    EXPECT_EQ(lines, (QStringList{"Automatically hide and show the Dock: System Default \u2192 On", originalsLine()}));
+    EXPECT_EQ(store->values.value({dock, "autohide"}), stored(Value::boolean(true)));
+}
+
+TEST_F(ApplyMacPreferences, InvalidListFailsBeforeAnyLine)
+{
+    const std::exception_ptr error = apply({preference(dock, "autohide", Value::boolean(true)),
+                                            preference(dock, "autohide", Value::boolean(false))});
+    EXPECT_TRUE(error);
+    EXPECT_EQ(lines, QStringList());
+    EXPECT_EQ(store->writes, QStringList());
+}
