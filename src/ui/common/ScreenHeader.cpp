@@ -51,8 +51,9 @@ ScreenHeader::ScreenHeader(const QString& symbol, const QString& title, QWidget*
     m_row->setSpacing(style::points(16));
     m_row->setAlignment(Qt::AlignTop);
     m_row->addWidget(m_symbol, 0, Qt::AlignTop);
-    m_row->addLayout(texts, 0);
-    m_row->addStretch(1);
+    // The texts take the flexible space, so that a long subtitle wraps only
+    // where the controls begin.
+    m_row->addLayout(texts, 1);
 
     auto* divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("screenHeaderDivider"));
