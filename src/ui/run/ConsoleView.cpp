@@ -64,11 +64,14 @@ ConsoleView::ConsoleView(QStringList lines, int height, QWidget* parent)
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setPalette(palette());
     // The panel paints the background, so that its corners stay round.
+    QPalette clear = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        clear.setColor(group, QPalette::Base, Qt::transparent);
+    m_text->setPalette(clear);
     m_text->viewport()->setAutoFillBackground(false);
     m_text->setAutoFillBackground(false);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_text->verticalScrollBar()->setPalette(palette());
     m_text->document()->setDocumentMargin(margin);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
