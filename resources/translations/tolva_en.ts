@@ -12,6 +12,16 @@
     </message>
 </context>
 <context>
+    <name>AppModel</name>
+    <message numerus="yes">
+        <source>%n updates available</source>
+        <translation>
+            <numerusform>%n update available</numerusform>
+            <numerusform>%n updates available</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::AppModel</name>
     <message numerus="yes">
         <source>Restore %n dotfile</source>
@@ -32,6 +42,33 @@
         <translation>
             <numerusform>==&gt; Downloading %n apps and tools</numerusform>
             <numerusform>==&gt; Downloading %n apps and tools</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::CleanupSheet</name>
+    <message numerus="yes">
+        <source>removed %n unneeded dependency</source>
+        <translation>
+            <numerusform>removed %n unneeded dependency</numerusform>
+            <numerusform>removed %n unneeded dependencies</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n unneeded dependency</source>
+        <translation>
+            <numerusform>%n unneeded dependency</numerusform>
+            <numerusform>%n unneeded dependencies</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::InstalledView</name>
+    <message numerus="yes">
+        <source>Uninstall %n Selected…</source>
+        <translation>
+            <numerusform>Uninstall %n Selected…</numerusform>
+            <numerusform>Uninstall %n Selected…</numerusform>
         </translation>
     </message>
 </context>
@@ -63,6 +100,23 @@
         <translation>
             <numerusform>Remove %n from Kit</numerusform>
             <numerusform>Remove %n from Kit</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::UpdatesView</name>
+    <message numerus="yes">
+        <source>Update %n Selected</source>
+        <translation>
+            <numerusform>Update %n Selected</numerusform>
+            <numerusform>Update %n Selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Leaves the %n on hold alone</source>
+        <translation>
+            <numerusform>Leaves the %n on hold alone</numerusform>
+            <numerusform>Leaves the %n on hold alone</numerusform>
         </translation>
     </message>
 </context>
