@@ -64,9 +64,7 @@ ProgressIndicator::ProgressIndicator(const QString& text, Size size, QWidget* pa
     m_text->setObjectName(QStringLiteral("progressIndicatorText"));
     m_text->setVisible(!text.isEmpty());
     if (size == Size::regular) {
-        QPalette secondary = m_text->palette();
-        secondary.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, palette()));
-        m_text->setPalette(secondary);
+        style::setTextColor(*m_text, style::SystemColor::secondary);
         m_text->setAlignment(Qt::AlignCenter);
         m_text->setWordWrap(true);
         auto* layout = new QVBoxLayout(this);

@@ -34,9 +34,7 @@ ScreenHeader::ScreenHeader(const QString& symbol, const QString& title, QWidget*
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_subtitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_subtitle->setWordWrap(true);
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, palette()));
-    m_subtitle->setPalette(secondary);
+    style::setTextColor(*m_subtitle, style::SystemColor::secondary);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -55,13 +53,8 @@ ScreenHeader::ScreenHeader(const QString& symbol, const QString& title, QWidget*
     // where the controls begin.
     m_row->addLayout(texts, 1);
 
-    auto* divider = new QFrame(this);
+    QFrame* divider = style::divider(this);
     divider->setObjectName(QStringLiteral("screenHeaderDivider"));
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::WindowText, style::color(style::SystemColor::separator, palette()));
-    divider->setPalette(line);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFrame>
 #include <QPushButton>
 
 #include <algorithm>
@@ -126,6 +127,23 @@ void setEnabledColor(QPalette& palette, QPalette::ColorRole role, const QColor& 
 }
 
 } // namespace
+
+void setTextColor(QWidget& widget, SystemColor which)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color(which, palette));
+    widget.setPalette(palette);
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    setTextColor(*line, SystemColor::separator);
+    return line;
+}
 
 void makeProminent(QAbstractButton& button)
 {

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 class QAbstractButton;
+class QFrame;
 class QWidget;
 
 // The one place for the look of the views: text styles, system colours and
@@ -60,6 +61,11 @@ constexpr int points(double value)
 {
     return static_cast<int>(value + (value >= 0 ? 0.5 : -0.5));
 }
+
+// Draws the widget's text (a label's) in the colour of its own palette.
+void setTextColor(QWidget& widget, SystemColor color);
+// A thin horizontal line in the separator colour between parts of a view.
+QFrame* divider(QWidget* parent = nullptr);
 
 // The looks the system gives buttons by their role and size.
 // The main action of a header, sheet or bar: filled with the accent, the

@@ -32,22 +32,6 @@ namespace {
 
 constexpr int sectionSpacing = style::points(28);
 
-QPalette withTextColor(const QPalette& base, style::SystemColor color)
-{
-    QPalette palette = base;
-    palette.setColor(QPalette::WindowText, style::color(color, base));
-    return palette;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setPalette(withTextColor(line->palette(), style::SystemColor::separator));
-    return line;
-}
-
 // A stop request, or a request aborted on the way, brings no result.
 bool isCancellation(const std::exception_ptr& failure)
 {
@@ -102,7 +86,7 @@ AppPreview::AppPreview(AppModel& model, CatalogEntry entry, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scroll, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(style::divider(this));
     layout->addWidget(buildActions());
 
     rebuildDetails();
@@ -183,7 +167,7 @@ QWidget* AppPreview::buildHeader()
         summary->setObjectName(QStringLiteral("previewSummary"));
         summary->setFont(style::font(style::TextStyle::title3));
         summary->setWordWrap(true);
-        summary->setPalette(withTextColor(summary->palette(), style::SystemColor::secondary));
+        style::setTextColor(*summary, style::SystemColor::secondary);
         texts->addWidget(summary);
     }
 
@@ -201,7 +185,7 @@ QWidget* AppPreview::buildHeader()
     QLabel* kind = plainText::label(kindLine(m_entry.item), header);
     kind->setObjectName(QStringLiteral("previewKind"));
     kind->setFont(style::font(style::TextStyle::callout));
-    kind->setPalette(withTextColor(kind->palette(), style::SystemColor::tertiary));
+    style::setTextColor(*kind, style::SystemColor::tertiary);
     kind->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     versionLine->addWidget(kind, 0, Qt::AlignVCenter);
     versionLine->addStretch(1);
@@ -394,7 +378,7 @@ void AppPreview::rebuildDetails()
         QLabel* text = plainText::label(*m_error, failure);
         text->setObjectName(QStringLiteral("previewErrorText"));
         text->setWordWrap(true);
-        text->setPalette(withTextColor(text->palette(), style::SystemColor::secondary));
+        style::setTextColor(*text, style::SystemColor::secondary);
         row->addWidget(symbol, 0, Qt::AlignTop);
         row->addWidget(text, 1);
         m_detailsArea->addWidget(failure);

@@ -26,13 +26,6 @@ const QStringList autoremoveDryRun{QStringLiteral("autoremove"), QStringLiteral(
 const QStringList autoremove{QStringLiteral("autoremove")};
 const QStringList cleanup{QStringLiteral("cleanup"), QStringLiteral("--prune=all")};
 
-QPalette withTextColor(const QPalette& base, style::SystemColor color)
-{
-    QPalette palette = base;
-    palette.setColor(QPalette::WindowText, style::color(color, base));
-    return palette;
-}
-
 // The grouped form's rounded panel.
 class FormPanel : public QFrame {
 public:
@@ -276,7 +269,7 @@ QWidget* CleanupSheet::buildForm(const CleanupPreview& preview)
         QLabel* label = plainText::label(tr("Old versions and downloads"), panel);
         QLabel* value = plainText::label(*preview.space, panel);
         value->setObjectName(QStringLiteral("cleanupSpace"));
-        value->setPalette(withTextColor(value->palette(), style::SystemColor::secondary));
+        style::setTextColor(*value, style::SystemColor::secondary);
         row->addWidget(label);
         row->addStretch(1);
         row->addWidget(value);
@@ -292,7 +285,7 @@ QWidget* CleanupSheet::buildForm(const CleanupPreview& preview)
         QLabel* names = plainText::label(preview.unneeded.join(QStringLiteral(", ")), panel);
         names->setObjectName(QStringLiteral("cleanupUnneededNames"));
         names->setWordWrap(true);
-        names->setPalette(withTextColor(names->palette(), style::SystemColor::secondary));
+        style::setTextColor(*names, style::SystemColor::secondary);
         names->hide();
         const QColor chevron = style::color(style::SystemColor::secondary, palette());
         const auto follow = [disclosure, names, chevron, scroll](bool open) {
@@ -330,7 +323,7 @@ void CleanupSheet::rebuild()
         label->setObjectName(QStringLiteral("cleanupMessage"));
         label->setWordWrap(true);
         label->setFixedWidth(width);
-        label->setPalette(withTextColor(label->palette(), color));
+        style::setTextColor(*label, color);
         return label;
     };
     const auto doneButton = [this] {

@@ -106,14 +106,12 @@ FactCard::FactCard(AppDetails::Section section, QWidget* parent)
         grid->setVerticalSpacing(style::points(8));
         grid->setColumnStretch(1, 1);
         const QFont callout = style::font(style::TextStyle::callout);
-        QPalette secondary = palette();
-        secondary.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, palette()));
         int row = 0;
         for (const AppDetails::Fact& fact : m_section.facts) {
             QLabel* label = plainText::label(fact.label, this);
             label->setObjectName(QStringLiteral("factLabel"));
             label->setFont(callout);
-            label->setPalette(secondary);
+            style::setTextColor(*label, style::SystemColor::secondary);
             QLabel* value = plainText::label(fact.value, this);
             value->setObjectName(QStringLiteral("factValue"));
             value->setFont(callout);

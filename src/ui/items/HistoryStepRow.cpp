@@ -28,9 +28,7 @@ HistoryStepRow::HistoryStepRow(RunRecord::Step step, QWidget* parent)
     QLabel* outcome = plainText::label(outcomeLabel(m_step), this);
     outcome->setObjectName(QStringLiteral("historyStepOutcome"));
     outcome->setFont(style::font(style::TextStyle::callout));
-    QPalette secondary = outcome->palette();
-    secondary.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, secondary));
-    outcome->setPalette(secondary);
+    style::setTextColor(*outcome, style::SystemColor::secondary);
 
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);

@@ -21,17 +21,6 @@ namespace {
 
 constexpr int rowInset = style::points(12);
 
-QFrame* separator(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, style::color(style::SystemColor::separator, palette));
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace
 
 HistoryView::RunRow::RunRow(RunRecord record, QWidget* parent)
@@ -53,11 +42,8 @@ HistoryView::RunRow::RunRow(RunRecord record, QWidget* parent)
     m_date->setObjectName(QStringLiteral("historyRunDate"));
     m_date->setFont(style::font(style::TextStyle::body, QFont::Medium));
     m_summary->setObjectName(QStringLiteral("historyRunSummary"));
-    QPalette summary = m_summary->palette();
     const bool failed = m_record.failedCount() > 0;
-    summary.setColor(QPalette::WindowText,
-                     style::color(failed ? style::SystemColor::red : style::SystemColor::secondary, summary));
-    m_summary->setPalette(summary);
+    style::setTextColor(*m_summary, failed ? style::SystemColor::red : style::SystemColor::secondary);
     const QString help = summaryHelp(m_record);
     m_summary->setToolTip(help.isEmpty() ? QString() : plainText::forToolTip(help));
 
@@ -242,7 +228,7 @@ void HistoryView::follow()
     int position = 0;
     for (const RunRecord& record : history) {
         if (position > 0)
-            m_rows->insertWidget(position++, separator(list));
+            m_rows->insertWidget(position++, style::divider(list));
         auto* row = new RunRow(record, list);
         if (open.contains(record.id))
             row->setExpanded(true);

@@ -83,14 +83,8 @@ void InstalledView::setFilter(const QString& text)
 
 QList<Item> InstalledView::selectedHere() const
 {
-    QList<Item> items;
-    if (!m_model)
-        return items;
-    for (const CatalogEntry& entry : m_entries) {
-        if (m_model->selectedSet().contains(entry.item))
-            items.append(entry.item);
-    }
-    return items;
+    // Over every entry, also those the filter hides.
+    return m_model ? m_list->itemsInListOrder(m_model->selectedSet()) : QList<Item>{};
 }
 
 InstalledView::Content InstalledView::content() const

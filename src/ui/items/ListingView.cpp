@@ -68,9 +68,7 @@ ListingView::ListingView(AppDetails::Listing listing, QWidget* parent)
     title->setFont(style::font(style::TextStyle::headline));
     QLabel* count = plainText::label(QLocale().toString(qint64(m_listing.items.size())), this);
     count->setObjectName(QStringLiteral("listingCount"));
-    QPalette tertiary = count->palette();
-    tertiary.setColor(QPalette::WindowText, style::color(style::SystemColor::tertiary, palette()));
-    count->setPalette(tertiary);
+    style::setTextColor(*count, style::SystemColor::tertiary);
 
     auto* heading = new QHBoxLayout;
     heading->setContentsMargins(0, 0, 0, 0);
@@ -141,12 +139,10 @@ void ListingView::refresh()
             fixed.setPixelSize(font.pixelSize());
         font = fixed;
     }
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, palette()));
     for (qsizetype i = 0; i < shown; ++i) {
         auto* label = new MiddleElidedLabel(m_listing.items[i], this);
         label->setFont(font);
-        label->setPalette(secondary);
+        style::setTextColor(*label, style::SystemColor::secondary);
         m_items->addWidget(label);
     }
     if (m_toggle) {

@@ -18,20 +18,6 @@
 #include <QVBoxLayout>
 
 namespace tolva {
-namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, style::color(style::SystemColor::separator, palette));
-    line->setPalette(palette);
-    return line;
-}
-
-} // namespace
 
 UpdatesView::UpdatesView(AppModel& model, QWidget* parent)
     : QWidget(parent)
@@ -79,9 +65,7 @@ UpdatesView::UpdatesView(AppModel& model, QWidget* parent)
     m_errorStripText->setObjectName(QStringLiteral("updatesErrorStripText"));
     m_errorStripText->setWordWrap(true);
     m_errorStripText->setFont(style::font(style::TextStyle::callout));
-    QPalette secondary = m_errorStripText->palette();
-    secondary.setColor(QPalette::WindowText, style::color(style::SystemColor::secondary, secondary));
-    m_errorStripText->setPalette(secondary);
+    style::setTextColor(*m_errorStripText, style::SystemColor::secondary);
     auto* stripSymbol = new QLabel(m_errorStrip);
     const int symbolSize = QFontMetrics(m_errorStripText->font()).height();
     stripSymbol->setPixmap(symbols::pixmap(QStringLiteral("exclamationmark.triangle"), symbolSize,
@@ -96,7 +80,7 @@ UpdatesView::UpdatesView(AppModel& model, QWidget* parent)
     stripStack->setContentsMargins(0, 0, 0, 0);
     stripStack->setSpacing(0);
     stripStack->addLayout(strip);
-    stripStack->addWidget(divider(m_errorStrip));
+    stripStack->addWidget(style::divider(m_errorStrip));
     auto* listPage = new QVBoxLayout(m_listPage);
     listPage->setContentsMargins(0, 0, 0, 0);
     listPage->setSpacing(0);
@@ -138,14 +122,8 @@ void UpdatesView::setFilter(const QString& text)
 
 QList<Item> UpdatesView::selectedHere() const
 {
-    QList<Item> items;
-    if (!m_model)
-        return items;
-    for (const CatalogEntry& entry : m_entries) {
-        if (m_model->selectedSet().contains(entry.item))
-            items.append(entry.item);
-    }
-    return items;
+    // Over every entry, also those the filter hides.
+    return m_model ? m_list->itemsInListOrder(m_model->selectedSet()) : QList<Item>{};
 }
 
 QList<Item> UpdatesView::toUpdate() const
