@@ -46,12 +46,39 @@
     </message>
 </context>
 <context>
+    <name>tolva::CleanupSheet</name>
+    <message numerus="yes">
+        <source>removed %n unneeded dependency</source>
+        <translation>
+            <numerusform>removed %n unneeded dependency</numerusform>
+            <numerusform>removed %n unneeded dependencies</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n unneeded dependency</source>
+        <translation>
+            <numerusform>%n unneeded dependency</numerusform>
+            <numerusform>%n unneeded dependencies</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::InstallConfirmation</name>
     <message numerus="yes">
         <source>Install %n items?</source>
         <translation>
             <numerusform>Install %n item?</numerusform>
             <numerusform>Install %n items?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::InstalledView</name>
+    <message numerus="yes">
+        <source>Uninstall %n Selected…</source>
+        <translation>
+            <numerusform>Uninstall %n Selected…</numerusform>
+            <numerusform>Uninstall %n Selected…</numerusform>
         </translation>
     </message>
 </context>
@@ -148,6 +175,23 @@
         <translation>
             <numerusform>Update %n</numerusform>
             <numerusform>Update %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::UpdatesView</name>
+    <message numerus="yes">
+        <source>Update %n Selected</source>
+        <translation>
+            <numerusform>Update %n Selected</numerusform>
+            <numerusform>Update %n Selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Leaves the %n on hold alone</source>
+        <translation>
+            <numerusform>Leaves the %n on hold alone</numerusform>
+            <numerusform>Leaves the %n on hold alone</numerusform>
         </translation>
     </message>
 </context>

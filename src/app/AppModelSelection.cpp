@@ -1,11 +1,11 @@
 // The selection, and how an item becomes the entry the program shows.
 #include "app/AppModel.h"
 
+#include "catalog/LocaleFormat.h"
 #include "model/Settings.h"
 #include "model/Uniqued.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -44,16 +44,6 @@ CatalogEntry barePlaceholder(const Item& item)
     if (const Item::Mas* app = item.masApp())
         return CatalogEntry{item, app->name};
     return CatalogEntry{item, item.ref()->name};
-}
-
-// The user's language for list sentences; English under the C locale,
-// which knows no conjunctions.
-QLocale listLocale()
-{
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale;
 }
 
 } // namespace
@@ -174,7 +164,7 @@ QString AppModel::formattedTitles(const QList<Item>& items) const
     titles.reserve(items.size());
     for (const Item& item : items)
         titles.append(displayEntry(item).title);
-    return listLocale().createSeparatedList(titles);
+    return LocaleFormat::andList(titles);
 }
 
 bool AppModel::titleOrder(const Item& a, const Item& b) const

@@ -25,9 +25,12 @@ QString fromIcu(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-// ICU's locale for the one QLocale holds, so that both speak the same language.
+// ICU's locale for the one QLocale holds, so that both speak the same
+// language; English for the C locale, whose ICU twin writes "2024 Jan 5".
 icu::Locale currentIcuLocale()
 {
+    if (QLocale().language() == QLocale::C)
+        return icu::Locale::getUS();
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray tag = QLocale().bcp47Name().toLatin1();
     icu::Locale locale = icu::Locale::forLanguageTag(tag.constData(), status);
@@ -50,6 +53,21 @@ QString decimal(double value, int digits)
     if (text.endsWith(point))
         text.chop(point.size());
     return text;
+}
+
+// The locale's format of the given styles; none when ICU has no such format.
+std::optional<QString> formatted(const QDateTime& moment, icu::DateFormat::EStyle dateStyle,
+                                 icu::DateFormat::EStyle timeStyle)
+{
+    if (!moment.isValid())
+        return std::nullopt;
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, currentIcuLocale()));
+    if (!format)
+        return std::nullopt;
+    icu::UnicodeString text;
+    format->format(UDate(moment.toMSecsSinceEpoch()), text);
+    return fromIcu(text);
 }
 
 } // namespace
@@ -113,6 +131,28 @@ std::optional<QString> longDate(const QString& text)
     if (formatted.isEmpty())
         return std::nullopt;
     return fromIcu(formatted);
+}
+
+QString abbreviatedDate(const QDateTime& moment)
+{
+    if (std::optional<QString> text = formatted(moment, icu::DateFormat::kMedium, icu::DateFormat::kNone))
+        return *text;
+    return QLocale().toString(moment.date(), QLocale::ShortFormat);
+}
+
+QString abbreviatedDateTime(const QDateTime& moment)
+{
+    if (std::optional<QString> text = formatted(moment, icu::DateFormat::kMedium, icu::DateFormat::kShort))
+        return *text;
+    return QLocale().toString(moment, QLocale::ShortFormat);
+}
+
+QString andList(const QStringList& names)
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale.createSeparatedList(names);
 }
 
 std::optional<QString> languageName(const QString& code)

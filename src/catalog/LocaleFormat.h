@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// Numbers, sizes, dates and language names as the user's current locale
-// (QLocale's default) writes them.
+// Numbers, sizes, dates, lists and language names as the user's current
+// locale (QLocale's default) writes them.
 namespace tolva::LocaleFormat {
 
 // An integer with the locale's grouping separators: 12,345.
@@ -24,6 +26,18 @@ QString byteCount(qint64 bytes);
 // as a long date without the time in the local time zone: May 1, 2024.
 // Nothing when the text is not such a date-time.
 std::optional<QString> longDate(const QString& text);
+
+// A moment as an abbreviated date in the local time zone: Jan 5, 2024.
+// Empty for an invalid moment.
+QString abbreviatedDate(const QDateTime& moment);
+
+// A moment as an abbreviated date with a short time in the local time zone:
+// Jan 5, 2024 at 3:04 PM. Empty for an invalid moment.
+QString abbreviatedDateTime(const QDateTime& moment);
+
+// Names as one list sentence joined with "and": "A, B, and C" in US
+// English. English under the C locale, which knows no conjunctions.
+QString andList(const QStringList& names);
 
 // The name of a language given by its ISO code, in the user's language;
 // nothing when the locale data has no name for it.

@@ -1,6 +1,11 @@
 #include "ui/common/Style.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFrame>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace tolva::style {
 namespace {
@@ -95,6 +100,86 @@ QColor color(SystemColor which, const QPalette& palette)
         return withAlpha(text, dark ? 0.15 : 0.1);
     }
     return text;
+}
+
+QColor fill(int level)
+{
+    return fill(level, QApplication::palette());
+}
+
+QColor fill(int level, const QPalette& palette)
+{
+    // A little stronger than the Mac's washes, which sit on a grey window.
+    static const double light[] = {0.16, 0.12, 0.09, 0.065, 0.045};
+    static const double dark[] = {0.28, 0.22, 0.16, 0.11, 0.07};
+    const int index = std::clamp(level, 0, 4);
+    return withAlpha(palette.color(QPalette::WindowText), isDark(palette) ? dark[index] : light[index]);
+}
+
+namespace {
+
+// Sets a colour role for the enabled states only, so that a disabled
+// button keeps the style's disabled look.
+void setEnabledColor(QPalette& palette, QPalette::ColorRole role, const QColor& color)
+{
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+}
+
+} // namespace
+
+void setTextColor(QWidget& widget, SystemColor which)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color(which, palette));
+    widget.setPalette(palette);
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    setTextColor(*line, SystemColor::separator);
+    return line;
+}
+
+void makeProminent(QAbstractButton& button)
+{
+    QPalette palette = button.palette();
+    setEnabledColor(palette, QPalette::Button, palette.color(QPalette::Highlight));
+    setEnabledColor(palette, QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    button.setPalette(palette);
+    button.setProperty("prominent", true);
+}
+
+void makeDestructive(QAbstractButton& button)
+{
+    QPalette palette = button.palette();
+    setEnabledColor(palette, QPalette::ButtonText, color(SystemColor::red, palette));
+    button.setPalette(palette);
+    button.setProperty("destructive", true);
+}
+
+void makeLink(QAbstractButton& button)
+{
+    if (auto* push = qobject_cast<QPushButton*>(&button))
+        push->setFlat(true);
+    QPalette palette = button.palette();
+    const QColor accent = palette.color(QPalette::Highlight);
+    setEnabledColor(palette, QPalette::ButtonText, accent);
+    button.setPalette(palette);
+    // No frame and no padding: the text alone, where a link would be.
+    button.setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; background: transparent; "
+                                        "text-align: left; color: %1; } QPushButton:disabled { color: %2; }")
+                             .arg(accent.name(), color(SystemColor::tertiary, palette).name(QColor::HexArgb)));
+    button.setCursor(Qt::PointingHandCursor);
+}
+
+void makeLarge(QWidget& control)
+{
+    control.setMinimumHeight(points(30));
 }
 
 } // namespace tolva::style

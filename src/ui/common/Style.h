@@ -4,6 +4,10 @@
 #include <QFont>
 #include <QPalette>
 
+class QAbstractButton;
+class QFrame;
+class QWidget;
+
 // The one place for the look of the views: text styles, system colours and
 // lengths. Lengths are given in points, one point being one device-independent
 // pixel; text styles are sized relative to the application font, which stands
@@ -44,6 +48,11 @@ QFont font(TextStyle style, QFont::Weight weight);
 QColor color(SystemColor color);
 QColor color(SystemColor color, const QPalette& palette);
 
+// The system fill colour at a hierarchical level: 0 is the strongest, each
+// level up a fainter wash of the text colour (placeholders use 2, cards 4).
+QColor fill(int level);
+QColor fill(int level, const QPalette& palette);
+
 // Whether the palette has a dark window background.
 bool isDark(const QPalette& palette);
 
@@ -52,5 +61,21 @@ constexpr int points(double value)
 {
     return static_cast<int>(value + (value >= 0 ? 0.5 : -0.5));
 }
+
+// Draws the widget's text (a label's) in the colour of its own palette.
+void setTextColor(QWidget& widget, SystemColor color);
+// A thin horizontal line in the separator colour between parts of a view.
+QFrame* divider(QWidget* parent = nullptr);
+
+// The looks the system gives buttons by their role and size.
+// The main action of a header, sheet or bar: filled with the accent, the
+// label in the highlight's text colour.
+void makeProminent(QAbstractButton& button);
+// An action that removes something: the label in red.
+void makeDestructive(QAbstractButton& button);
+// A button drawn as a link: no frame, the label in the accent colour.
+void makeLink(QAbstractButton& button);
+// The large control size of screen headers and action bars.
+void makeLarge(QWidget& control);
 
 } // namespace tolva::style

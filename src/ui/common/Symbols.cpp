@@ -57,6 +57,7 @@ const QHash<QString, QStringList>& table()
         {QStringLiteral("wifi.exclamationmark"),
          {QStringLiteral("network-wireless-no-route-symbolic"), QStringLiteral("network-error-symbolic")}},
         {QStringLiteral("network"), {QStringLiteral("network-wired-symbolic")}},
+        {QStringLiteral("safari"), {QStringLiteral("web-browser-symbolic"), QStringLiteral("compass-symbolic")}},
         {QStringLiteral("globe"), {QStringLiteral("web-browser-symbolic"), QStringLiteral("preferences-desktop-locale-symbolic")}},
         {QStringLiteral("cloud"), {QStringLiteral("weather-overcast-symbolic"), QStringLiteral("folder-remote-symbolic")}},
         {QStringLiteral("server.rack"), {QStringLiteral("network-server-symbolic")}},

@@ -1,0 +1,126 @@
+#include "ui/common/ScreenHeader.h"
+
+#include "ui/common/PlainText.h"
+#include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolva {
+
+ScreenHeader::ScreenHeader(const QString& symbol, const QString& title, QWidget* parent)
+    : QWidget(parent)
+    , m_symbolName(symbol)
+    , m_symbol(new QLabel(this))
+    , m_title(plainText::label(title, this))
+    , m_subtitle(plainText::label(QString(), this))
+{
+    setObjectName(QStringLiteral("screenHeader"));
+    m_symbol->setObjectName(QStringLiteral("screenHeaderSymbol"));
+    m_title->setObjectName(QStringLiteral("screenHeaderTitle"));
+    m_subtitle->setObjectName(QStringLiteral("screenHeaderSubtitle"));
+    // The symbol only decorates the title.
+    m_symbol->setAccessibleName(QString());
+    m_symbol->setFixedSize(symbolSize(), symbolSize());
+    paintSymbol();
+
+    m_title->setFont(style::font(style::TextStyle::title, QFont::Bold));
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_subtitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_subtitle->setWordWrap(true);
+    style::setTextColor(*m_subtitle, style::SystemColor::secondary);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(style::points(4));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+
+    auto* rowWidget = new QWidget(this);
+    m_row = new QHBoxLayout(rowWidget);
+    const int inset = style::points(24);
+    m_row->setContentsMargins(inset, inset, inset, inset);
+    m_row->setSpacing(style::points(16));
+    m_row->setAlignment(Qt::AlignTop);
+    m_row->addWidget(m_symbol, 0, Qt::AlignTop);
+    // The texts take the flexible space, so that a long subtitle wraps only
+    // where the controls begin.
+    m_row->addLayout(texts, 1);
+
+    QFrame* divider = style::divider(this);
+    divider->setObjectName(QStringLiteral("screenHeaderDivider"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(rowWidget);
+    layout->addWidget(divider);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
+
+int ScreenHeader::symbolSize()
+{
+    return QFontMetrics(style::font(style::TextStyle::largeTitle)).height();
+}
+
+void ScreenHeader::setSymbol(const QString& symbol)
+{
+    m_symbolName = symbol;
+    paintSymbol();
+}
+
+void ScreenHeader::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+QString ScreenHeader::title() const
+{
+    return m_title->text();
+}
+
+void ScreenHeader::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+}
+
+QString ScreenHeader::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+QPushButton* ScreenHeader::addButton(const QString& text, bool prominent)
+{
+    auto* button = new QPushButton(text, this);
+    if (prominent)
+        style::makeProminent(*button);
+    addControl(button);
+    return button;
+}
+
+void ScreenHeader::addControl(QWidget* control)
+{
+    style::makeLarge(*control);
+    m_row->addWidget(control, 0, Qt::AlignTop);
+}
+
+void ScreenHeader::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintSymbol();
+}
+
+void ScreenHeader::paintSymbol()
+{
+    m_symbol->setPixmap(symbols::pixmap(m_symbolName, symbolSize(),
+                                        style::color(style::SystemColor::accent, palette()), devicePixelRatioF()));
+}
+
+} // namespace tolva

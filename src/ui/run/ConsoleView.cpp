@@ -1,0 +1,157 @@
+#include "ui/run/ConsoleView.h"
+
+#include "ui/common/Style.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace tolva {
+namespace {
+
+constexpr int cornerRadius = style::points(8);
+constexpr int margin = style::points(10);
+constexpr int lineSpacing = style::points(2);
+
+QColor grey(double level)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level));
+}
+
+// The dark scheme inside the panel, whatever the window's scheme is.
+QPalette darkPalette(const QPalette& base)
+{
+    QPalette palette = base;
+    const QColor text = ConsoleView::foreground();
+    const QColor back = ConsoleView::background();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, back);
+        palette.setColor(group, QPalette::Window, back);
+        palette.setColor(group, QPalette::Button, grey(0.2));
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Light, grey(0.3));
+        palette.setColor(group, QPalette::Midlight, grey(0.25));
+        palette.setColor(group, QPalette::Mid, grey(0.18));
+        palette.setColor(group, QPalette::Dark, grey(0.12));
+        palette.setColor(group, QPalette::Shadow, grey(0.0));
+    }
+    return palette;
+}
+
+} // namespace
+
+ConsoleView::ConsoleView(QStringList lines, int height, QWidget* parent)
+    : QWidget(parent)
+    , m_lines(std::move(lines))
+    , m_text(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("console"));
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setPalette(darkPalette(palette()));
+
+    m_text->setObjectName(QStringLiteral("consoleText"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel paints the background, so that its corners stay round.
+    QPalette clear = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        clear.setColor(group, QPalette::Base, Qt::transparent);
+    m_text->setPalette(clear);
+    m_text->viewport()->setAutoFillBackground(false);
+    m_text->setAutoFillBackground(false);
+    m_text->verticalScrollBar()->setPalette(palette());
+    m_text->document()->setDocumentMargin(margin);
+
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(style::points(12));
+    m_text->setFont(font);
+
+    // The range changes as the text is laid out, which may happen after the
+    // panel was shown or filled: follow it until the user scrolls.
+    QScrollBar* bar = m_text->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_followsEnd)
+            m_text->verticalScrollBar()->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { m_followsEnd = false; });
+
+    auto* layout = new QVBoxLayout(this);
+    // Inside the border.
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(m_text);
+    fill();
+}
+
+QColor ConsoleView::background()
+{
+    return grey(0.08);
+}
+
+QColor ConsoleView::foreground()
+{
+    return grey(0.88);
+}
+
+void ConsoleView::setLines(QStringList lines)
+{
+    if (lines == m_lines)
+        return;
+    m_lines = std::move(lines);
+    fill();
+    scrollToEnd();
+}
+
+QString ConsoleView::text() const
+{
+    return m_text->toPlainText();
+}
+
+void ConsoleView::fill()
+{
+    // Plain text only: tool output may hold anything that looks like markup.
+    m_text->setPlainText(m_lines.join(u'\n'));
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor cursor(m_text->document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(spacing);
+}
+
+void ConsoleView::scrollToEnd()
+{
+    m_followsEnd = true;
+    QScrollBar* bar = m_text->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void ConsoleView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scrollToEnd();
+}
+
+void ConsoleView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(outline, cornerRadius, cornerRadius);
+    painter.fillPath(shape, background());
+    painter.setPen(QPen(style::color(style::SystemColor::separator, darkPalette(palette())), 1));
+    painter.drawPath(shape);
+}
+
+} // namespace tolva

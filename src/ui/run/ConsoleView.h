@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace tolva {
+
+// Lines of command output in a dark panel of a fixed height: one
+// monospaced, selectable text in a near-black box with rounded corners and
+// a thin border. It keeps the newest line in view: when it comes on screen
+// and whenever its lines change. The lines are shown exactly as the tool
+// wrote them.
+class ConsoleView : public QWidget {
+    Q_OBJECT
+public:
+    ConsoleView(QStringList lines, int height, QWidget* parent = nullptr);
+
+    const QStringList& lines() const { return m_lines; }
+    void setLines(QStringList lines);
+
+    // The text as shown: the lines joined with line feeds.
+    QString text() const;
+    QPlainTextEdit* textView() const { return m_text; }
+
+    // The panel's colours: an sRGB grey of 0.08 behind a text grey of 0.88.
+    static QColor background();
+    static QColor foreground();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fill();
+    void scrollToEnd();
+
+    QStringList m_lines;
+    QPlainTextEdit* m_text;
+    bool m_followsEnd = true; // until the user scrolls
+};
+
+} // namespace tolva
