@@ -1,6 +1,5 @@
 #include "ui/common/ProgressStateView.h"
 
-#include "ui/common/Decoration.h"
 #include "ui/common/Style.h"
 
 #include <QLabel>
@@ -22,7 +21,7 @@ ProgressStateView::ProgressStateView(const QString& label, QWidget* parent)
     m_label->setObjectName(QStringLiteral("progressLabel"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
-    decoration::setTextColor(*m_label, style::SystemColor::secondary);
+    style::setTextColor(*m_label, style::SystemColor::secondary);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(style::points(8));

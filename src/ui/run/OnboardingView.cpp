@@ -1,9 +1,8 @@
 #include "ui/run/OnboardingView.h"
 
-#include "ui/common/Decoration.h"
+#include "ui/common/Style.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
-#include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 
 #include <QCheckBox>
@@ -32,9 +31,9 @@ OnboardingView::OnboardingView(AppModel& model, QList<OnboardingStep> steps, std
     setObjectName(QStringLiteral("onboarding"));
     m_title->setObjectName(QStringLiteral("onboardingTitle"));
     m_title->setFont(style::font(style::TextStyle::headline));
-    decoration::setTextColor(*m_title, style::SystemColor::secondary);
+    style::setTextColor(*m_title, style::SystemColor::secondary);
     m_pickedCount->setObjectName(QStringLiteral("onboardingPicked"));
-    decoration::setTextColor(*m_pickedCount, style::SystemColor::secondary);
+    style::setTextColor(*m_pickedCount, style::SystemColor::secondary);
     m_skip->setObjectName(QStringLiteral("skipSetup"));
     m_back->setObjectName(QStringLiteral("onboardingBack"));
     m_main->setObjectName(QStringLiteral("onboardingMain"));
@@ -74,9 +73,9 @@ OnboardingView::OnboardingView(AppModel& model, QList<OnboardingStep> steps, std
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
-    layout->addWidget(decoration::divider(this));
+    layout->addWidget(style::divider(this));
     layout->addLayout(m_pageSlot, 1);
-    layout->addWidget(decoration::divider(this));
+    layout->addWidget(style::divider(this));
     layout->addLayout(footer);
 
     connect(&model, &AppModel::homebrewChanged, this, [this] { follow(); });
@@ -217,7 +216,7 @@ QWidget* OnboardingView::welcomePage()
                             page);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
-    decoration::setTextColor(*text, style::SystemColor::secondary);
+    style::setTextColor(*text, style::SystemColor::secondary);
     layout->addStretch(1);
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
     layout->addWidget(title, 0, Qt::AlignHCenter);
@@ -239,7 +238,7 @@ QWidget* OnboardingView::stepPage(const OnboardingStep& step)
     title->setFont(style::font(style::TextStyle::title2, QFont::Bold));
     auto* subtitle = plainText::label(step.subtitle, page);
     subtitle->setWordWrap(true);
-    decoration::setTextColor(*subtitle, style::SystemColor::secondary);
+    style::setTextColor(*subtitle, style::SystemColor::secondary);
     layout->addWidget(symbol);
     layout->addWidget(title);
     layout->addWidget(subtitle);
@@ -268,7 +267,7 @@ QWidget* OnboardingView::reviewPage()
     if (m_picks.isEmpty()) {
         auto* none = new QLabel(tr("Nothing picked. You can pick apps any time from Browse."), page);
         none->setWordWrap(true);
-        decoration::setTextColor(*none, style::SystemColor::secondary);
+        style::setTextColor(*none, style::SystemColor::secondary);
         layout->addWidget(none);
     }
     for (const Item& pick : m_picks) {

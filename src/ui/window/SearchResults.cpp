@@ -3,11 +3,10 @@
 #include "model/Text.h"
 #include "system/UrlError.h"
 #include "system/WorkerThread.h"
-#include "ui/common/Decoration.h"
+#include "ui/common/Style.h"
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressStateView.h"
-#include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/items/ItemList.h"
 #include "ui/window/CatalogGate.h"
@@ -80,13 +79,13 @@ SearchResults::SearchResults(AppModel& model, const ListFilterText& listFilter, 
     header->setContentsMargins(style::points(20), style::points(10), style::points(20), style::points(10));
     header->addWidget(m_topAppsHeader, 1);
     topApps->addLayout(header);
-    topApps->addWidget(decoration::divider(m_topApps));
+    topApps->addWidget(style::divider(m_topApps));
 
     // The App Store's failure above Homebrew's matches
     m_appStoreBannerText->setObjectName(QStringLiteral("appStoreBanner"));
     m_appStoreBannerText->setFont(style::font(style::TextStyle::callout));
     m_appStoreBannerText->setWordWrap(true);
-    decoration::setTextColor(*m_appStoreBannerText, style::SystemColor::secondary);
+    style::setTextColor(*m_appStoreBannerText, style::SystemColor::secondary);
     auto* symbol = new QLabel(m_appStoreBanner);
     const int symbolSize = QFontMetrics(m_appStoreBannerText->font()).height();
     symbol->setPixmap(symbols::pixmap(QStringLiteral("wifi.exclamationmark"), symbolSize,
@@ -100,7 +99,7 @@ SearchResults::SearchResults(AppModel& model, const ListFilterText& listFilter, 
     bannerRow->addWidget(symbol, 0, Qt::AlignTop);
     bannerRow->addWidget(m_appStoreBannerText, 1);
     banner->addLayout(bannerRow);
-    banner->addWidget(decoration::divider(m_appStoreBanner));
+    banner->addWidget(style::divider(m_appStoreBanner));
 
     m_list->setShowsUpdateVersions(false);
     m_list->setMarksInstalled(true);
