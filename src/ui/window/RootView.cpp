@@ -4,6 +4,7 @@
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
+#include "ui/items/DialogFilePanel.h"
 #include "ui/run/OnboardingView.h"
 #include "ui/window/BrewfileImport.h"
 #include "ui/window/ConnectionBanner.h"
@@ -31,6 +32,8 @@ RootView::RootView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
     , m_listFilter(new ListFilterText(this))
+    , m_dialogPanel(std::make_unique<DialogFilePanel>(this))
+    , m_panel(m_dialogPanel.get())
     , m_presenter(new WindowPresenter(model, this))
     , m_gate(new QStackedLayout(this))
     , m_onboardingPage(new QWidget(this))
@@ -232,6 +235,13 @@ void RootView::followPlace()
     route();
 }
 
+void RootView::setFilePanel(FilePanel& panel)
+{
+    m_panel = &panel;
+    m_screenIdentity.clear();
+    route();
+}
+
 void RootView::route()
 {
     if (!m_model)
@@ -249,7 +259,7 @@ void RootView::route()
         m_screen->deleteLater();
     }
     m_screenIdentity = route.identity;
-    m_screen = route.build(*m_model, *m_listFilter, arguments);
+    m_screen = route.build(*m_model, *m_listFilter, *m_panel, arguments);
     m_screen->setParent(this);
     m_screenSlot->addWidget(m_screen);
     connect(m_screen, &Screen::headingChanged, this, [this] { followHeading(); });

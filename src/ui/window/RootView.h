@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -21,6 +22,7 @@ class QVBoxLayout;
 namespace tolva {
 
 class ConnectionBanner;
+class FilePanel;
 class ListFilterText;
 class OnboardingView;
 class Screen;
@@ -78,6 +80,13 @@ public:
     // Where the selection bar goes: under the detail column's screen.
     QWidget* bottomSlot() const { return m_bottomSlot; }
     WindowPresenter& presenter() const { return *m_presenter; }
+    // What names the files the window's screens read and write: a file
+    // dialog over this window, unless another panel was set. The sidebar and
+    // the selection bar take it too.
+    FilePanel& filePanel() const { return *m_panel; }
+    // Puts `panel` (which must outlive the window) in the dialog's place;
+    // the screen on show is built again to use it.
+    void setFilePanel(FilePanel& panel);
 
     // The steps of the assistant as `read` gives them (the application's
     // resource); none when they do not decode.
@@ -122,6 +131,8 @@ private:
     std::optional<Destination> m_destination = Destination::browse();
     std::optional<Item::Kind> m_kind;
     ListFilterText* m_listFilter;
+    std::unique_ptr<FilePanel> m_dialogPanel;
+    FilePanel* m_panel;
     WindowPresenter* m_presenter;
     ViewTask m_start{this};
     bool m_activationRefreshRunning = false;

@@ -1,0 +1,42 @@
+#include "ui/editors/ServicesView.h"
+
+#include "app/SetupSection.h"
+
+namespace tolva {
+
+ServicesView::ServicesView(AppModel& model, const SavedSetup& setup, QWidget* parent)
+    : SectionSummary(setup.id, title(SetupSection::services), parent)
+    , m_model(&model)
+    , m_setup(setup)
+{
+    setObjectName(QStringLiteral("servicesView"));
+    connect(&model, &AppModel::developerStateChanged, this, &ServicesView::follow);
+    follow();
+}
+
+void ServicesView::setSetup(const SavedSetup& setup)
+{
+    m_setup = setup;
+    follow();
+}
+
+QList<SectionSummary::Row> ServicesView::rowsFor(const SavedSetup& setup, const DeveloperState& mac)
+{
+    QList<Row> rows;
+    for (const ServicePolicy& policy : setup.services.value_or(QList<ServicePolicy>{})) {
+        QString value = displayName(policy.state);
+        const auto now = mac.services.constFind(policy.formula.name.toLower());
+        if (now != mac.services.cend() && *now != policy.state)
+            value = tr("%1 \u00b7 now %2").arg(value, displayName(*now));
+        rows.append(Row{policy.formula.text(), value});
+    }
+    return rows;
+}
+
+void ServicesView::follow()
+{
+    if (m_model)
+        setRows(rowsFor(m_setup, m_model->developerState()), tr("No services in this setup"));
+}
+
+} // namespace tolva
