@@ -90,7 +90,7 @@ void ScreenHeader::setSymbolAction(const std::optional<QString>& help)
     }
     if (m_symbolButton) {
         m_symbolButton->setVisible(help.has_value());
-        m_symbolButton->setToolTip(help ? plainText::forToolTip(*help) : QString());
+        m_symbolButton->setToolTip(help.value_or(QString()));
         m_symbolButton->setAccessibleName(help.value_or(QString()));
     }
     m_symbol->setVisible(!help);

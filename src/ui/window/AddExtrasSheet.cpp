@@ -36,10 +36,10 @@ AddExtrasSheet::AddExtrasSheet(AppModel& model, SavedSetup setup, QList<Item> ex
     , m_model(&model)
     , m_setup(std::move(setup))
     , m_extras(std::move(extras))
+    , m_add(new QPushButton(this))
     , m_list(new QListWidget(this))
     , m_selectToggle(new QPushButton(this))
     , m_cancel(new QPushButton(tr("Cancel"), this))
-    , m_add(new QPushButton(this))
 {
     setObjectName(QStringLiteral("addExtrasSheet"));
     setWindowModality(Qt::WindowModal);
@@ -80,10 +80,6 @@ AddExtrasSheet::AddExtrasSheet(AppModel& model, SavedSetup setup, QList<Item> ex
         if (index >= 0 && index < m_extras.size())
             setChosen(m_extras.at(index), row->checkState() == Qt::Checked);
     });
-    connect(m_list, &QListWidget::itemClicked, this, [](QListWidgetItem* row) {
-        // A click anywhere on the row switches it, as on its label.
-        row->setCheckState(row->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    });
 
     // The footer
     m_selectToggle->setObjectName(QStringLiteral("addExtrasSelectAll"));
@@ -109,7 +105,10 @@ AddExtrasSheet::AddExtrasSheet(AppModel& model, SavedSetup setup, QList<Item> ex
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
-    layout->addWidget(m_list, 1);
+    auto* listRow = new QHBoxLayout;
+    listRow->setContentsMargins(style::points(16), 0, style::points(16), 0);
+    listRow->addWidget(m_list);
+    layout->addLayout(listRow, 1);
     layout->addLayout(footer);
     follow();
 }

@@ -54,10 +54,10 @@ private:
     QList<Item> m_extras;
     QSet<Item> m_chosen;
     bool m_appeared = false;
+    QPushButton* m_add; // first: the keyboard starts there
     QListWidget* m_list;
     QPushButton* m_selectToggle;
     QPushButton* m_cancel;
-    QPushButton* m_add;
     ViewTask m_icons{this};
 };
 

@@ -79,6 +79,16 @@ void CollectionView::setEmptyState(QWidget* emptyState)
     follow();
 }
 
+QPushButton* CollectionView::installButton() const
+{
+    return m_inputs.setup ? nullptr : m_install;
+}
+
+SetupActions* CollectionView::setupActions() const
+{
+    return m_inputs.setup ? m_setupActions : nullptr;
+}
+
 QList<Item> CollectionView::items() const
 {
     QList<Item> items;

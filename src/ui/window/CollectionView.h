@@ -65,9 +65,10 @@ public:
 
     ScreenHeader* header() const { return m_header; }
     QPushButton* selectToggle() const { return m_selectToggle; }
-    // Absent (null) for a setup, which has its actions instead.
-    QPushButton* installButton() const { return m_install; }
-    SetupActions* setupActions() const { return m_setupActions; }
+    // Null for a setup, which has its actions instead.
+    QPushButton* installButton() const;
+    // Null unless the list is a setup's.
+    SetupActions* setupActions() const;
     ItemList* list() const { return m_list; }
     QWidget* emptyState() const { return m_emptyState; }
 
