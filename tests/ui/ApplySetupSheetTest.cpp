@@ -33,23 +33,6 @@ struct ApplyFixture {
              WindowTestHome::entry(firefox, QStringLiteral("Firefox")), adminCask})));
     }
 
-    // Homebrew lists these; App Store apps by their ids.
-    void install(const QList<Item>& items)
-    {
-        InstalledState installed;
-        for (const Item& item : items) {
-            if (const Item::Mas* mas = item.masApp())
-                installed.masApps.insert(mas->id, mas->name);
-            else if (item.isCask())
-                installed.casks.insert(item.ref()->text());
-            else {
-                installed.formulae.insert(item.ref()->text());
-                installed.requestedFormulae.insert(item.ref()->text());
-            }
-        }
-        model.setInstalled(installed);
-    }
-
     // The groups as lines: "# " before a title, "~ " before a note (with
     // its help in brackets), "label = value" for the others.
     QStringList lines(const SavedSetup& setup) const
@@ -105,7 +88,7 @@ TEST(ApplySetupSheet, GroupsListWhatApplyingWouldDo)
          {"# Apps & Tools", none, "# Dotfiles", none, "# Mac Preferences", none}},
         {"everything installed",
          [](ApplyFixture& f) {
-             f.install({f.wget, f.git});
+             f.home.installOnly({f.wget, f.git});
              return setupNamed(QStringLiteral("Work"), {f.wget, f.git});
          },
          {"# Apps & Tools", "~ 2 already installed, skipped [Wget and Git]", "# Dotfiles", none, "# Mac Preferences",
@@ -120,7 +103,7 @@ TEST(ApplySetupSheet, GroupsListWhatApplyingWouldDo)
          {"# Apps & Tools", "~ 0 already installed, skipped", "# Dotfiles", none, "# Mac Preferences", none}},
         {"a tap before every item, one skipped",
          [](ApplyFixture& f) {
-             f.install({f.git});
+             f.home.installOnly({f.git});
              return setupNamed(QStringLiteral("Work"), {f.firefox, f.git, f.tapped});
          },
          {"# Apps & Tools", "Add tap owner/repo = Tap", "as-tool = Install command-line tool",
@@ -128,7 +111,7 @@ TEST(ApplySetupSheet, GroupsListWhatApplyingWouldDo)
           none}},
         {"a removal and a hold",
          [](ApplyFixture& f) {
-             f.install({f.wget, f.firefox});
+             f.home.installOnly({f.wget, f.firefox});
              SavedSetup setup = setupNamed(QStringLiteral("Work"), {f.wget, f.firefox});
              setup.setRule(Rule::remove, f.wget);
              setup.setRule(Rule::hold, f.firefox);
@@ -219,7 +202,7 @@ TEST(ApplySetupSheet, NotesSayWhatToExpect)
         {"no Homebrew, nothing to install, a preference",
          [](ApplyFixture& f) {
              f.home.useHomebrew(false);
-             f.install({f.wget});
+             f.home.installOnly({f.wget});
              SavedSetup setup = setupNamed(QStringLiteral("Work"), {f.wget});
              setup.macPreferences = QList<MacPreference>{
                  {QStringLiteral("com.example.tool"), QStringLiteral("Hints"), MacPreferenceValue::boolean(true)}};
@@ -238,7 +221,7 @@ TEST(ApplySetupSheet, NotesSayWhatToExpect)
          "Some installs ask for Touch ID or your password."},
         {"the same cask installed already",
          [](ApplyFixture& f) {
-             f.install({f.admin});
+             f.home.installOnly({f.admin});
              return setupNamed(QStringLiteral("Work"), {f.admin});
          },
          ""},
@@ -299,7 +282,7 @@ TEST(ApplySetupSheet, FollowsTheModelWhileOpen)
     saveScreenshot(sheet, QStringLiteral("apply-setup-sheet"));
 
     // Installed meanwhile: planned again.
-    f.install({f.wget, f.firefox});
+    f.home.installOnly({f.wget, f.firefox});
     EXPECT_EQ(rowTexts(), (QStringList{"mas = Install command-line tool", "Pages = Install app store",
                                        "2 already installed, skipped = "}));
     QStringList labels;

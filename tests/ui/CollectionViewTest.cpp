@@ -44,17 +44,6 @@ struct CollectionFixture {
         return entries;
     }
 
-    // Homebrew lists these formulae as installed.
-    void install(const QList<Item>& items)
-    {
-        InstalledState installed;
-        for (const Item& item : items) {
-            installed.formulae.insert(item.ref()->name);
-            installed.requestedFormulae.insert(item.ref()->name);
-        }
-        model.setInstalled(installed);
-    }
-
     CollectionView& open(CollectionView::Inputs inputs)
     {
         view = std::make_unique<CollectionView>(model, panel, std::move(inputs));
@@ -87,19 +76,19 @@ TEST(CollectionView, HeaderFollowsTheWholeListAndTheModel)
     } rows[] = {
         {"an empty list", true, [](CollectionFixture&) {}, "", "Select All", false, "All Installed", false,
          "Everything here is already installed"},
-        {"all installed", false, [](CollectionFixture& f) { f.install(f.five); }, "", "Select All", true,
+        {"all installed", false, [](CollectionFixture& f) { f.home.installOnly(f.five); }, "", "Select All", true,
          "All Installed", false, "Everything here is already installed"},
-        {"three of five missing", false, [](CollectionFixture& f) { f.install({f.five[1], f.five[3]}); }, "",
+        {"three of five missing", false, [](CollectionFixture& f) { f.home.installOnly({f.five[1], f.five[3]}); }, "",
          "Select All", true, "Install Now", true, "Install the 3 not installed yet"},
         {"missing, but no Homebrew", false,
          [](CollectionFixture& f) {
-             f.install({f.five[1], f.five[3]});
+             f.home.installOnly({f.five[1], f.five[3]});
              f.home.useHomebrew(false);
          },
          "", "Select All", true, "Install Now", false, "Install the 3 not installed yet"},
         {"missing, during a run", false,
          [](CollectionFixture& f) {
-             f.install({f.five[1], f.five[3]});
+             f.home.installOnly({f.five[1], f.five[3]});
              f.model.setIsInstalling(true);
          },
          "", "Select All", true, "Install Now", false, "Install the 3 not installed yet"},
@@ -108,7 +97,7 @@ TEST(CollectionView, HeaderFollowsTheWholeListAndTheModel)
          true, "Install Now", true, "Install the 5 not installed yet"},
         {"a filter showing one row", false,
          [](CollectionFixture& f) {
-             f.install({f.five[1], f.five[3]});
+             f.home.installOnly({f.five[1], f.five[3]});
              f.model.setSelection(f.five);
          },
          "cv-a", "Deselect All", true, "Install Now", true, "Install the 3 not installed yet"},
@@ -177,7 +166,7 @@ TEST(CollectionView, InstallNowRunsTheMissingItemsInListOrder)
 {
     CollectionFixture f;
     const QList<Item> order{f.five[3], f.five[0], f.five[4], f.five[1], f.five[2]};
-    f.install({f.five[0], f.five[1]});
+    f.home.installOnly({f.five[0], f.five[1]});
     f.open({QStringLiteral("square.grid.2x2"), QStringLiteral("Five"), QString(), CollectionFixture::entriesOf(order),
             std::nullopt, std::nullopt});
     f.view->setFilter(QStringLiteral("cv-d"));

@@ -1,3 +1,4 @@
+#include "ItemListFixture.h"
 #include "ScriptedFilePanel.h"
 #include "Screenshots.h"
 #include "TestItems.h"
@@ -53,13 +54,7 @@ struct KitFixture {
         return *view;
     }
 
-    QStringList rowTitles() const
-    {
-        QStringList titles;
-        for (const CatalogEntry& entry : view->collection()->list()->filteredEntries())
-            titles.append(entry.title);
-        return titles;
-    }
+    QStringList rowTitles() const { return shownTitles(*view->collection()->list()); }
 
     WindowTestHome home;
     ListFilterText filter;

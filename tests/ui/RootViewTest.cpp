@@ -1,3 +1,4 @@
+#include "ItemListFixture.h"
 #include "RootViewFixture.h"
 #include "ScriptedFilePanel.h"
 #include "Screenshots.h"
@@ -308,12 +309,6 @@ TEST(RootView, CollectionPlacesShowTheirScreensFilteredByTheSearchText)
     RootView& root = test.build();
     test.model.setCatalogState(AppModel::CatalogState::ready(Catalog()));
 
-    const auto shownRows = [](ItemList* list) {
-        QStringList titles;
-        for (const CatalogEntry& entry : list->filteredEntries())
-            titles.append(entry.title);
-        return titles;
-    };
     const struct {
         Destination place;
         std::function<ItemList*(Screen*)> list;
@@ -344,10 +339,10 @@ TEST(RootView, CollectionPlacesShowTheirScreensFilteredByTheSearchText)
         root.searchField()->clear();
         ItemList* list = row.list(root.screen());
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(shownRows(list), (QStringList{"wget", "jq"}));
+        EXPECT_EQ(shownTitles(*list), (QStringList{"wget", "jq"}));
         test.type(QStringLiteral("jq"));
         EXPECT_EQ(root.destination(), row.place) << "filtering, not browsing";
-        EXPECT_EQ(shownRows(list), QStringList{"jq"});
+        EXPECT_EQ(shownTitles(*list), QStringList{"jq"});
     }
 }
 

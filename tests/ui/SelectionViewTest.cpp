@@ -1,3 +1,4 @@
+#include "ItemListFixture.h"
 #include "Screenshots.h"
 #include "TestItems.h"
 #include "WindowTestHome.h"
@@ -25,13 +26,7 @@ struct SelectionFixture {
         view->show();
     }
 
-    QStringList rowTitles() const
-    {
-        QStringList titles;
-        for (const CatalogEntry& entry : view->list()->filteredEntries())
-            titles.append(entry.title);
-        return titles;
-    }
+    QStringList rowTitles() const { return shownTitles(*view->list()); }
 
     WindowTestHome home;
     TestModel& model = home.m();

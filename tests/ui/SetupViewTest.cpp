@@ -1,3 +1,4 @@
+#include "ItemListFixture.h"
 #include "ScriptedFilePanel.h"
 #include "Screenshots.h"
 #include "TestItems.h"
@@ -44,14 +45,12 @@ struct SetupFixture {
     // Homebrew lists these formulae and casks.
     void install(const QStringList& formulae, const QStringList& casks = {})
     {
-        InstalledState installed;
-        for (const QString& name : formulae) {
-            installed.formulae.insert(name);
-            installed.requestedFormulae.insert(name);
-        }
+        QList<Item> items;
+        for (const QString& name : formulae)
+            items.append(formula(name));
         for (const QString& name : casks)
-            installed.casks.insert(name);
-        model.setInstalled(installed);
+            items.append(cask(name));
+        home.installOnly(items);
     }
 
     SetupView& open(const SavedSetup& setup, SetupSection section = SetupSection::packages)
@@ -69,13 +68,7 @@ struct SetupFixture {
         view->setArguments(ScreenArguments{Destination::setup(setup.id, section)});
     }
 
-    QStringList rowTitles() const
-    {
-        QStringList titles;
-        for (const CatalogEntry& entry : view->collection()->list()->filteredEntries())
-            titles.append(entry.title);
-        return titles;
-    }
+    QStringList rowTitles() const { return shownTitles(*view->collection()->list()); }
 };
 
 // Each section names itself under the setup's name and shows its content:

@@ -5,10 +5,9 @@
 namespace tolva {
 
 DotfilesView::DotfilesView(const SavedSetup& setup, QWidget* parent)
-    : SectionSummary(setup.id, title(SetupSection::dotfiles), parent)
+    : SectionSummary(setup, title(SetupSection::dotfiles), rowsFor(setup), tr("No dotfiles in this setup"), parent)
 {
     setObjectName(QStringLiteral("dotfilesView"));
-    setRows(rowsFor(setup), tr("No dotfiles in this setup"));
 }
 
 QList<SectionSummary::Row> DotfilesView::rowsFor(const SavedSetup& setup)

@@ -10,9 +10,8 @@ namespace tolva {
 
 ExtensionsView::ExtensionsView(AppModel& model, const SavedSetup& setup, std::function<void()> showDotfiles,
                                QWidget* parent)
-    : SectionSummary(setup.id, title(SetupSection::extensions), parent)
-    , m_model(&model)
-    , m_setup(setup)
+    : SectionSummary(model, setup, title(SetupSection::extensions), &ExtensionsView::rowsFor,
+                     tr("No extensions in this setup"), parent)
     , m_dotfilesLink(new QPushButton(tr("Settings live in Dotfiles"), this))
 {
     setObjectName(QStringLiteral("extensionsView"));
@@ -23,14 +22,6 @@ ExtensionsView::ExtensionsView(AppModel& model, const SavedSetup& setup, std::fu
             showDotfiles();
     });
     footer()->addWidget(m_dotfilesLink, 0, Qt::AlignLeft);
-    connect(&model, &AppModel::developerStateChanged, this, &ExtensionsView::follow);
-    follow();
-}
-
-void ExtensionsView::setSetup(const SavedSetup& setup)
-{
-    m_setup = setup;
-    follow();
 }
 
 QList<SectionSummary::Row> ExtensionsView::rowsFor(const SavedSetup& setup, const DeveloperState& mac)
@@ -43,12 +34,6 @@ QList<SectionSummary::Row> ExtensionsView::rowsFor(const SavedSetup& setup, cons
         rows.append(Row{extension.identifier, value});
     }
     return rows;
-}
-
-void ExtensionsView::follow()
-{
-    if (m_model)
-        setRows(rowsFor(m_setup, m_model->developerState()), tr("No extensions in this setup"));
 }
 
 } // namespace tolva

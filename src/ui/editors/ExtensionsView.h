@@ -1,10 +1,6 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "model/SavedSetup.h"
 #include "ui/editors/SectionSummary.h"
-
-#include <QPointer>
 
 #include <functional>
 
@@ -22,18 +18,11 @@ public:
     ExtensionsView(AppModel& model, const SavedSetup& setup, std::function<void()> showDotfiles,
                    QWidget* parent = nullptr);
 
-    // The setup as it is now (the same id).
-    void setSetup(const SavedSetup& setup);
-
     static QList<Row> rowsFor(const SavedSetup& setup, const DeveloperState& mac);
 
     QPushButton* dotfilesLink() const { return m_dotfilesLink; }
 
 private:
-    void follow();
-
-    QPointer<AppModel> m_model;
-    SavedSetup m_setup;
     QPushButton* m_dotfilesLink;
 };
 

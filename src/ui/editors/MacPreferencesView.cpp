@@ -5,10 +5,9 @@
 namespace tolva {
 
 MacPreferencesView::MacPreferencesView(const SavedSetup& setup, QWidget* parent)
-    : SectionSummary(setup.id, title(SetupSection::preferences), parent)
+    : SectionSummary(setup, title(SetupSection::preferences), rowsFor(setup), tr("No Mac preferences in this setup"), parent)
 {
     setObjectName(QStringLiteral("macPreferencesView"));
-    setRows(rowsFor(setup), tr("No Mac preferences in this setup"));
 }
 
 QList<SectionSummary::Row> MacPreferencesView::rowsFor(const SavedSetup& setup)

@@ -5,19 +5,10 @@
 namespace tolva {
 
 PackagesView::PackagesView(AppModel& model, const SavedSetup& setup, QWidget* parent)
-    : SectionSummary(setup.id, title(SetupSection::globalPackages), parent)
-    , m_model(&model)
-    , m_setup(setup)
+    : SectionSummary(model, setup, title(SetupSection::globalPackages), &PackagesView::rowsFor,
+                     tr("No packages in this setup"), parent)
 {
     setObjectName(QStringLiteral("packagesView"));
-    connect(&model, &AppModel::developerStateChanged, this, &PackagesView::follow);
-    follow();
-}
-
-void PackagesView::setSetup(const SavedSetup& setup)
-{
-    m_setup = setup;
-    follow();
 }
 
 QList<SectionSummary::Row> PackagesView::rowsFor(const SavedSetup& setup, const DeveloperState& mac)
@@ -30,12 +21,6 @@ QList<SectionSummary::Row> PackagesView::rowsFor(const SavedSetup& setup, const 
         rows.append(Row{package.name, value});
     }
     return rows;
-}
-
-void PackagesView::follow()
-{
-    if (m_model)
-        setRows(rowsFor(m_setup, m_model->developerState()), tr("No packages in this setup"));
 }
 
 } // namespace tolva

@@ -11,9 +11,28 @@
 
 namespace tolva {
 
-SectionSummary::SectionSummary(const QUuid& setupId, const QString& title, QWidget* parent)
+SectionSummary::SectionSummary(AppModel& model, const SavedSetup& setup, const QString& title, RowsOf rows,
+                               const QString& emptyText, QWidget* parent)
+    : SectionSummary(setup, title, emptyText, parent)
+{
+    m_model = &model;
+    m_rowsOf = rows;
+    connect(&model, &AppModel::developerStateChanged, this, &SectionSummary::follow);
+    follow();
+}
+
+SectionSummary::SectionSummary(const SavedSetup& setup, const QString& title, const QList<Row>& rows,
+                               const QString& emptyText, QWidget* parent)
+    : SectionSummary(setup, title, emptyText, parent)
+{
+    showRows(rows);
+}
+
+SectionSummary::SectionSummary(const SavedSetup& setup, const QString& title, const QString& emptyText,
+                               QWidget* parent)
     : QWidget(parent)
-    , m_setupId(setupId)
+    , m_setup(setup)
+    , m_emptyText(emptyText)
     , m_body(new QVBoxLayout)
     , m_footer(new QVBoxLayout)
 {
@@ -44,12 +63,26 @@ SectionSummary::SectionSummary(const QUuid& setupId, const QString& title, QWidg
     layout->addWidget(scroll);
 }
 
-void SectionSummary::setRows(const QList<Row>& rows, const QString& emptyText)
+void SectionSummary::setSetup(const SavedSetup& setup)
 {
-    if (rows == m_rows && emptyText == m_emptyText && m_body->count() > 0)
+    if (!m_model)
         return;
+    m_setup = setup;
+    follow();
+}
+
+void SectionSummary::follow()
+{
+    if (m_model && m_rowsOf)
+        showRows(m_rowsOf(m_setup, m_model->developerState()));
+}
+
+void SectionSummary::showRows(const QList<Row>& rows)
+{
+    if (m_shown && rows == m_rows)
+        return;
+    m_shown = true;
     m_rows = rows;
-    m_emptyText = emptyText;
     while (QLayoutItem* item = m_body->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/AppModel.h"
+#include "model/DeveloperState.h"
+#include "model/SavedSetup.h"
+
 #include <QList>
+#include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
@@ -23,21 +27,39 @@ public:
         bool operator==(const Row&) const = default;
     };
 
-    const QUuid& setupId() const { return m_setupId; }
+    const QUuid& setupId() const { return m_setup.id; }
     const QList<Row>& rows() const { return m_rows; }
-    const QString& emptyText() const { return m_emptyText; }
+
+    // The setup as it is now (the same id). A section built from the model
+    // follows it; one built from the setup alone keeps what it was built
+    // with.
+    void setSetup(const SavedSetup& setup);
 
 protected:
-    SectionSummary(const QUuid& setupId, const QString& title, QWidget* parent);
+    // The rows of a section that also reads this Mac's developer tools.
+    using RowsOf = QList<Row> (*)(const SavedSetup& setup, const DeveloperState& mac);
 
-    void setRows(const QList<Row>& rows, const QString& emptyText);
+    // Follows the setup it is given and the model's developer state.
+    SectionSummary(AppModel& model, const SavedSetup& setup, const QString& title, RowsOf rows,
+                   const QString& emptyText, QWidget* parent);
+    // Shows the rows the setup had when it was built.
+    SectionSummary(const SavedSetup& setup, const QString& title, const QList<Row>& rows, const QString& emptyText,
+                   QWidget* parent);
+
     // Where a section puts its own controls, under the rows.
     QVBoxLayout* footer() const { return m_footer; }
 
 private:
-    QUuid m_setupId;
-    QList<Row> m_rows;
+    SectionSummary(const SavedSetup& setup, const QString& title, const QString& emptyText, QWidget* parent);
+    void follow();
+    void showRows(const QList<Row>& rows);
+
+    QPointer<AppModel> m_model; // none: the rows stay as built
+    SavedSetup m_setup;
+    RowsOf m_rowsOf = nullptr;
     QString m_emptyText;
+    QList<Row> m_rows;
+    bool m_shown = false;
     QVBoxLayout* m_body;
     QVBoxLayout* m_footer;
 };

@@ -5,19 +5,10 @@
 namespace tolva {
 
 ServicesView::ServicesView(AppModel& model, const SavedSetup& setup, QWidget* parent)
-    : SectionSummary(setup.id, title(SetupSection::services), parent)
-    , m_model(&model)
-    , m_setup(setup)
+    : SectionSummary(model, setup, title(SetupSection::services), &ServicesView::rowsFor,
+                     tr("No services in this setup"), parent)
 {
     setObjectName(QStringLiteral("servicesView"));
-    connect(&model, &AppModel::developerStateChanged, this, &ServicesView::follow);
-    follow();
-}
-
-void ServicesView::setSetup(const SavedSetup& setup)
-{
-    m_setup = setup;
-    follow();
 }
 
 QList<SectionSummary::Row> ServicesView::rowsFor(const SavedSetup& setup, const DeveloperState& mac)
@@ -31,12 +22,6 @@ QList<SectionSummary::Row> ServicesView::rowsFor(const SavedSetup& setup, const 
         rows.append(Row{policy.formula.text(), value});
     }
     return rows;
-}
-
-void ServicesView::follow()
-{
-    if (m_model)
-        setRows(rowsFor(m_setup, m_model->developerState()), tr("No services in this setup"));
 }
 
 } // namespace tolva

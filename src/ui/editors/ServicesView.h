@@ -1,10 +1,6 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "model/SavedSetup.h"
 #include "ui/editors/SectionSummary.h"
-
-#include <QPointer>
 
 namespace tolva {
 
@@ -15,16 +11,7 @@ class ServicesView : public SectionSummary {
 public:
     ServicesView(AppModel& model, const SavedSetup& setup, QWidget* parent = nullptr);
 
-    // The setup as it is now (the same id).
-    void setSetup(const SavedSetup& setup);
-
     static QList<Row> rowsFor(const SavedSetup& setup, const DeveloperState& mac);
-
-private:
-    void follow();
-
-    QPointer<AppModel> m_model;
-    SavedSetup m_setup;
 };
 
 } // namespace tolva

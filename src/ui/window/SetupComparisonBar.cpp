@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 namespace tolva {
@@ -59,11 +58,7 @@ void SetupComparisonBar::setDrift(const std::optional<SetupDrift>& drift)
 
 void SetupComparisonBar::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    // The bar's own surface, with a divider along its top edge.
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setPen(style::color(style::SystemColor::separator, palette()));
-    painter.drawLine(rect().topLeft(), rect().topRight());
+    style::paintBar(*this);
 }
 
 } // namespace tolva

@@ -156,12 +156,8 @@ void SetupView::follow()
 
     // The editors built from the model and the setup follow it; the others
     // keep what they were built with.
-    if (auto* services = qobject_cast<ServicesView*>(m_editor))
-        services->setSetup(m_setup);
-    else if (auto* extensions = qobject_cast<ExtensionsView*>(m_editor))
-        extensions->setSetup(m_setup);
-    else if (auto* packages = qobject_cast<PackagesView*>(m_editor))
-        packages->setSetup(m_setup);
+    if (auto* editor = qobject_cast<SectionSummary*>(m_editor))
+        editor->setSetup(m_setup);
     if (!m_collection)
         return;
 
