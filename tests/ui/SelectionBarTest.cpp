@@ -402,4 +402,53 @@ TEST(SelectionBar, InstallClosesTheConfirmation)
     settle();
 }
 
+// "Install" runs the whole selection as it is when the run starts, and
+// "Update" the updatable part; "Download Homebrew Installer" asks for the
+// installer, whose download fails here.
+TEST(SelectionBar, ButtonsStartTheirWork)
+{
+    {
+        SCOPED_TRACE("Install");
+        BarFixture f;
+        f.model().setSelection({jq, browser});
+        QTest::mouseClick(f.bar->primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(f.bar->confirmation());
+        QSignalSpy runs(&f.model(), &AppModel::lastRunChanged);
+        QTest::mouseClick(f.bar->confirmation()->installButton(), Qt::LeftButton);
+        f.model().toggleSelection(ripgrep); // before the run starts
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }));
+        EXPECT_EQ(f.model().lastRun(), AppModel::RunKind::install({jq, browser, ripgrep}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model().isInstalling(); }));
+    }
+    {
+        SCOPED_TRACE("Update");
+        BarFixture f;
+        f.install({jq, ripgrep, browser});
+        f.update(jq);
+        f.update(ripgrep, true);
+        f.update(browser);
+        f.model().setSelection({jq, ripgrep, browser});
+        ASSERT_EQ(f.primary(), QStringLiteral("Update 2"));
+        QSignalSpy runs(&f.model(), &AppModel::lastRunChanged);
+        QTest::mouseClick(f.bar->primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }));
+        EXPECT_EQ(f.model().lastRun(), AppModel::RunKind::update({jq, browser}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model().isInstalling(); }));
+    }
+    {
+        SCOPED_TRACE("Download Homebrew Installer");
+        BarFixture f;
+        f.home.useHomebrew(false);
+        f.model().setSelection({jq});
+        f.bar->confirmInstall();
+        ASSERT_TRUE(f.bar->confirmation());
+        QTest::mouseClick(f.bar->confirmation()->downloadButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.model().alertMessage().has_value(); }));
+        EXPECT_EQ(f.model().alertMessage(),
+                  QStringLiteral("Couldn't download the Homebrew installer: 127.0.0.1 returned 404"));
+        EXPECT_EQ(f.home.server.requestCount(QStringLiteral("/repos/Homebrew/brew/releases/latest")), 1);
+        EXPECT_FALSE(f.model().run());
+    }
+}
+
 } // namespace
