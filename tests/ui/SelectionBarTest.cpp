@@ -1,3 +1,4 @@
+#include "RootViewFixture.h"
 #include "ScriptedFilePanel.h"
 #include "Screenshots.h"
 #include "TestItems.h"
@@ -6,6 +7,7 @@
 #include "model/Brewfile.h"
 #include "ui/common/PlainText.h"
 #include "ui/window/InstallConfirmation.h"
+#include "ui/window/Screen.h"
 #include "ui/window/SelectionBar.h"
 
 #include <QAction>
@@ -449,6 +451,38 @@ TEST(SelectionBar, ButtonsStartTheirWork)
         EXPECT_EQ(f.home.server.requestCount(QStringLiteral("/repos/Homebrew/brew/releases/latest")), 1);
         EXPECT_FALSE(f.model().run());
     }
+}
+
+// In the main window the bar sits under the screen while anything is
+// selected, and its summary shows the Selected screen.
+TEST(SelectionBarInWindow, UnderTheScreenWhileSomethingIsSelected)
+{
+    RootViewFixture test;
+    RootView& root = test.build();
+    SelectionBar* bar = root.selectionBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(root.bottomSlot()->isAncestorOf(bar));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(root.bottomSlot()->height(), 0);
+
+    test.model.setSelection({jq, notes});
+    settle();
+    EXPECT_TRUE(bar->isVisible());
+    const QRect screen(root.screen()->mapTo(&root, QPoint()), root.screen()->size());
+    const QRect shown(bar->mapTo(&root, QPoint()), bar->size());
+    EXPECT_EQ(shown.top(), screen.bottom() + 1);
+    EXPECT_EQ(shown.bottom(), root.height() - 1);
+    EXPECT_EQ(shown.width(), screen.width());
+    saveScreenshot(root, QStringLiteral("selection-bar-in-window"));
+
+    QTest::mouseClick(bar->reviewButton(), Qt::LeftButton);
+    EXPECT_EQ(root.destination(), Destination::selection());
+    EXPECT_EQ(root.title(), QStringLiteral("Selected"));
+
+    QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(root.bottomSlot()->height(), 0);
 }
 
 } // namespace
