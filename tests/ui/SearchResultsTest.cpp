@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -154,12 +155,16 @@ TEST(SearchResults, ReachingTheEndShowsTheNextHundredUntilAllAreShown)
         EXPECT_EQ(browse.listRows(), step.rows);
     }
 
-    // A new search starts again at the first page.
+    // A new search starts again at the first page, shown from its top: the
+    // list, still scrolled to where the old page ended, must not take the
+    // new first page's end for a request of the next.
     browse.setQuery(QStringLiteral("tool-"));
     ASSERT_TRUE(browse.waitUntilIdle());
+    settle();
     EXPECT_EQ(screen.homebrewResults().size(), 250);
     EXPECT_EQ(screen.visibleCount(), 100);
     EXPECT_EQ(browse.listRows(), 100);
+    EXPECT_EQ(screen.list()->view()->verticalScrollBar()->value(), 0);
 }
 
 TEST(SearchResults, QuickKeystrokesAskTheAppStoreOnceAndItsAppsFollowHomebrews)
