@@ -297,7 +297,9 @@ TEST(RootView, TheBannerShowsAboveTheScreenWhileOffline)
     test.model.setConnection(AppModel::Connection::offline);
     ASSERT_TRUE(root.banner()->current().has_value());
     EXPECT_TRUE(root.banner()->isVisible());
-    QTest::qWait(400); // the banner slides in
+    // Once it has slid in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.banner()->maximumHeight() == QWIDGETSIZE_MAX; }, 5000));
+    settle();
     EXPECT_GT(root.banner()->height(), 0);
     EXPECT_LE(root.banner()->geometry().bottom(), browse->geometry().top());
     saveScreenshot(root, QStringLiteral("root-offline-banner"));

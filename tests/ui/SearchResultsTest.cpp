@@ -179,7 +179,7 @@ TEST(SearchResults, QuickKeystrokesAskTheAppStoreOnceAndItsAppsFollowHomebrews)
     // Keystrokes closer together than the App Store's wait.
     for (const QString& text : {QStringLiteral("f"), QStringLiteral("fi"), QStringLiteral("fir"), QStringLiteral("fire")}) {
         browse.setQuery(text);
-        QTest::qWait(40);
+        settle();
     }
     ASSERT_TRUE(browse.waitUntilIdle());
     EXPECT_EQ(appStoreTerms(browse.home.server), QStringList{"fire"});
