@@ -348,6 +348,39 @@ TEST(RootView, TheUninstallConfirmationNamesWhatGoesAndCancelIsTheDefault)
     EXPECT_EQ(test.home.tools.calls(QStringLiteral("brew")).size(), brewCalls) << "no brew command ran";
 }
 
+TEST(RootView, UninstallRemovesExactlyTheItemsTheConfirmationNamed)
+{
+    RootViewFixture test;
+    // wget, jq and Firefox are on this Mac; wget and Firefox go.
+    test.home.tools.add(QStringLiteral("brew"))
+        .prints(QStringLiteral("info --json=v2 --installed"),
+                R"({"formulae":[{"full_name":"wget","installed":[{"installed_on_request":true}]},)"
+                R"({"full_name":"jq","installed":[{"installed_on_request":true}]}],)"
+                R"("casks":[{"full_token":"firefox"}]})")
+        .prints(QStringLiteral("tap-info --json --installed"), "[]");
+    test.home.tools.write();
+    test.home.useHomebrew(true);
+    RootView& root = test.build();
+    const QList<Item> going{formula(QStringLiteral("wget")), cask(QStringLiteral("firefox"))};
+
+    test.model.setItemsToRemove(going);
+    auto* box = shown<QMessageBox>(root, QStringLiteral("uninstallConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Uninstall 2 apps and tools?"));
+    messageBoxButton(*box, QStringLiteral("Uninstall"))->click();
+    EXPECT_FALSE(test.model.itemsToRemove().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test.model.lastRun().has_value() && !test.model.isInstalling(); }, 10000));
+
+    EXPECT_EQ(test.model.lastRun(), AppModel::RunKind::remove(going));
+    QStringList removals;
+    for (const QString& call : test.home.tools.commandLines(QStringLiteral("brew"))) {
+        if (call.startsWith(QStringLiteral("uninstall")))
+            removals.append(call);
+    }
+    EXPECT_EQ(removals, (QStringList{QStringLiteral("uninstall wget"), QStringLiteral("uninstall --cask firefox")}));
+    EXPECT_NE(shown(root, QStringLiteral("runSheet")), nullptr) << "the run shows in its sheet";
+}
+
 // Counts the reads of what Homebrew has installed.
 qsizetype installedReads(const WindowTestHome& home)
 {
