@@ -490,7 +490,9 @@ TEST(RootView, ADroppedFileThatIsntUtf8TextIsReportedAndChangesNothing)
     test.model.toggleSelection(formula(QStringLiteral("jq")));
 
     EXPECT_TRUE(drop(root, {QUrl::fromLocalFile(bad)}));
-    EXPECT_EQ(test.model.alertMessage(), QStringLiteral("Couldn't read bad.Brewfile: It isn't UTF-8 text."));
+    EXPECT_EQ(test.model.alertMessage(),
+              QStringLiteral("Couldn't read bad.Brewfile: The file \u201cbad.Brewfile\u201d couldn\u2019t be opened "
+                             "using text encoding Unicode (UTF-8)."));
     EXPECT_EQ(test.model.selection(), QList<Item>{formula(QStringLiteral("jq"))});
     EXPECT_FALSE(test.model.lastImport().has_value());
     EXPECT_EQ(test.model.lastImportName(), QString());
@@ -524,14 +526,16 @@ TEST(RootView, OnlyALocalRegularFileOfAtMostFourMegabytesIsRead)
         {{QUrl(QStringLiteral("https://example.com/Brewfile"))}, {}, false, std::nullopt},
         {{}, QStringLiteral("brew \"git\""), false, std::nullopt},
         {{QUrl::fromLocalFile(home.path(QStringLiteral("Brewfiles")))}, {}, true,
-         QStringLiteral("Couldn't read Brewfiles: It's a folder, not a file.")},
-        {{QUrl::fromLocalFile(pipe)}, {}, true, QStringLiteral("Couldn't read pipe.Brewfile: It isn't a regular file.")},
+         QStringLiteral("Couldn't read Brewfiles: \u201cBrewfiles\u201d is a folder, not a file.")},
+        {{QUrl::fromLocalFile(pipe)}, {}, true,
+         QStringLiteral("Couldn't read pipe.Brewfile: \u201cpipe.Brewfile\u201d isn\u2019t a regular file.")},
         {{QUrl::fromLocalFile(QStringLiteral("/dev/zero"))}, {}, true,
-         QStringLiteral("Couldn't read zero: It isn't a regular file.")},
+         QStringLiteral("Couldn't read zero: \u201czero\u201d isn\u2019t a regular file.")},
         {{QUrl::fromLocalFile(larger)}, {}, true,
-         QStringLiteral("Couldn't read larger.Brewfile: It's larger than 4 MB, too large for a Brewfile.")},
+         QStringLiteral("Couldn't read larger.Brewfile: The file \u201clarger.Brewfile\u201d is larger than 4 MiB.")},
         {{QUrl::fromLocalFile(home.path(QStringLiteral("missing.Brewfile")))}, {}, true,
-         QStringLiteral("Couldn't read missing.Brewfile: No such file or directory")},
+         QStringLiteral("Couldn't read missing.Brewfile: The file \u201cmissing.Brewfile\u201d couldn\u2019t be opened "
+                        "because there is no such file.")},
         {{QUrl::fromLocalFile(largest)}, {}, true, std::nullopt},
     };
     for (const auto& row : rows) {
