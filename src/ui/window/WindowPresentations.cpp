@@ -4,6 +4,7 @@
 #include "ui/items/AppPreview.h"
 #include "ui/items/CleanupSheet.h"
 #include "ui/run/RunView.h"
+#include "ui/window/KitIconPicker.h"
 #include "ui/window/Prompts.h"
 #include "ui/window/UninstallConfirmation.h"
 
@@ -17,7 +18,7 @@ QList<Presentation> all()
         runSheet(),
         cleanupSheet(),
         uninstallConfirmation::presentation(),
-        // the kit icon picker
+        KitIconPicker::presentation(),
         appPreview(),
         prompts::namePrompt(),
         prompts::importSummary(),
