@@ -45,7 +45,8 @@ struct ItemScreens {
         const Item firefox = cask(QStringLiteral("vs-firefox"));
         test.model.setUpdates({{wget, AvailableUpdate{wget, "1.0", "1.1", true, false}},
                                {firefox, AvailableUpdate{firefox, "120", "121", true, false}}});
-        // The stand-in brew has no answer for the check at the start.
+        // The stand-in brew had no answers for the reads at the start.
+        test.model.setInstalledError(std::nullopt);
         test.model.setUpdatesError(std::nullopt);
         return root;
     }
