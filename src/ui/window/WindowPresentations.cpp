@@ -2,6 +2,7 @@
 
 #include "ui/common/Sheet.h"
 #include "ui/run/RunView.h"
+#include "ui/window/KitIconPicker.h"
 #include "ui/window/Prompts.h"
 #include "ui/window/UninstallConfirmation.h"
 
@@ -15,7 +16,7 @@ QList<Presentation> all()
         runSheet(),
         // the clean-up sheet
         uninstallConfirmation::presentation(),
-        // the kit icon picker
+        KitIconPicker::presentation(),
         // the app preview
         prompts::namePrompt(),
         prompts::importSummary(),
