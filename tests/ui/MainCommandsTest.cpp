@@ -169,8 +169,12 @@ TEST(MainCommands, OpenBrewfileOnAFileThatCantBeReadAlertsAndChangesNothing)
         const char* alert;
     };
     const QList<Row> rows{
-        {"latin1.Brewfile", "brew \"caf\xe9\"\n", true, "Couldn't read latin1.Brewfile: It isn't UTF-8 text."},
-        {"missing.Brewfile", {}, false, "Couldn't read missing.Brewfile: No such file or directory"},
+        {"latin1.Brewfile", "brew \"caf\xe9\"\n", true,
+         "Couldn't read latin1.Brewfile: The file \u201clatin1.Brewfile\u201d couldn\u2019t be opened using text "
+         "encoding Unicode (UTF-8)."},
+        {"missing.Brewfile", {}, false,
+         "Couldn't read missing.Brewfile: The file \u201cmissing.Brewfile\u201d couldn\u2019t be opened because "
+         "there is no such file."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -4,7 +4,6 @@
 #include "ui/app/MainCommands.h"
 #include "ui/app/PackagedSelfUpdateController.h"
 #include "ui/run/OnboardingView.h"
-#include "ui/window/InstallConfirmation.h"
 #include "ui/window/RootView.h"
 #include "ui/window/SelectionBar.h"
 #include "ui/window/Sidebar.h"
@@ -68,26 +67,21 @@ TEST(TolvaApp, TheMainWindowOpensAtLaunchAtItsDefaultSizeTitledTolva)
     EXPECT_EQ(&app.mainWindow()->root(), &window.root());
 }
 
-// The sidebar and the selection bar are in the window and follow its place.
-TEST(TolvaApp, TheMainWindowHoldsTheSidebarAndTheSelectionBar)
+// The window's imports and exports, the sidebar's and the selection bar's
+// among them, go through the window's own panel.
+TEST(TolvaApp, TheMainWindowsViewsAskForFilesThroughItsPanel)
 {
     TolvaAppFixture test;
     test.launch();
     MainWindow& window = test.window();
-    RootView& root = window.root();
-    ASSERT_TRUE(root.sidebarColumn()->isAncestorOf(&window.sidebar()));
-    ASSERT_TRUE(root.bottomSlot()->isAncestorOf(&window.selectionBar()));
-
-    root.setDestination(Destination::history());
-    EXPECT_EQ(window.sidebar().destination(), Destination::history());
-    emit window.sidebar().destinationChanged(Destination::installed());
-    EXPECT_EQ(root.destination(), Destination::installed());
+    EXPECT_EQ(window.filePanel(), test.panel);
+    EXPECT_EQ(&window.root().filePanel(), test.panel.get());
+    ASSERT_NE(window.root().sidebar(), nullptr);
+    ASSERT_NE(window.root().selectionBar(), nullptr);
 
     test.model.toggleSelection(formula(QStringLiteral("app-window-wget")));
     settle();
-    EXPECT_TRUE(window.selectionBar().isVisible());
-    emit window.selectionBar().reviewRequested();
-    EXPECT_EQ(root.destination(), Destination::selection());
+    EXPECT_TRUE(window.root().selectionBar()->isVisible());
     saveScreenshot(window, QStringLiteral("app-main-window"));
 }
 

@@ -12,14 +12,12 @@
 namespace tolva {
 
 class RootView;
-class SelectionBar;
-class Sidebar;
 
-// The main window: the root view framed to at least 820 by 520, with the
-// sidebar in its first column and the selection bar under its screens,
-// the window's own file panels, and the app's menus in its menu bar. Its
-// title follows the screen shown. It goes when it is closed; the app makes
-// it again when asked to open it.
+// The main window: the root view framed to at least 820 by 520, the
+// window's own file panels, through which the root view and the menu
+// commands ask for files, and the app's menus in its menu bar. Its title
+// follows the screen shown. It goes when it is closed; the app makes it
+// again when asked to open it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -33,8 +31,6 @@ public:
     ~MainWindow() override;
 
     RootView& root() const { return *m_root; }
-    Sidebar& sidebar() const { return *m_sidebar; }
-    SelectionBar& selectionBar() const { return *m_selectionBar; }
     // Shared with the work that waits on a panel, which may outlast the
     // window.
     const std::shared_ptr<FilePanel>& filePanel() const { return m_filePanel; }
@@ -51,8 +47,6 @@ private:
 
     std::shared_ptr<FilePanel> m_filePanel;
     RootView* m_root;
-    Sidebar* m_sidebar;
-    SelectionBar* m_selectionBar;
 };
 
 } // namespace tolva
