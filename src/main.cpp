@@ -5,12 +5,11 @@
 #include "platform/widgets/SystemAdminLayers.h"
 #include "platform/UserAccount.h"
 #include "system/AdminApproval.h"
+#include "ui/app/TolvaApp.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMetaObject>
 #include <QStringList>
 
@@ -66,18 +65,21 @@ QCoro::Task<void> runCommandAndExit(QStringList arguments)
     ::_exit(0); // not reached: the command ends the process
 }
 
-int runWindowedApp(int& argc, char** argv)
+[[noreturn]] void runWindowedApp(int& argc, char** argv)
 {
     QApplication app(argc, argv);
     nameApplication();
+    QCoreApplication::setApplicationVersion(tolva::TolvaApp::appVersion());
     tolva::translations::install();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tolva"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Tolva"), &window));
-    window.resize(900, 600);
-    window.show();
-    return QApplication::exec();
+    tolva::TolvaApp tolva;
+    tolva.launch();
+    const int status = QApplication::exec();
+    // A run's readers and the model's tasks may still be going: nothing is
+    // torn down. Settings are written as they change.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
 }
 
 } // namespace
@@ -92,5 +94,5 @@ int main(int argc, char* argv[])
         return runAskpassMode(argc, argv);
     if (!arguments.isEmpty() && tolva::CLI::verbs().contains(arguments.first()))
         runCommandLineMode(argc, argv, std::move(arguments));
-    return runWindowedApp(argc, argv);
+    runWindowedApp(argc, argv);
 }

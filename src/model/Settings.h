@@ -26,6 +26,10 @@ struct Settings {
     QUrl marketplace{QStringLiteral("https://marketplace.visualstudio.com")};
     // Named in the User-Agent header of registry requests.
     QUrl productWebsite{QStringLiteral("https://quorvel.app/tolva")};
+    // The help page that "Tolva Help" opens, and the address that "Contact
+    // Support" writes to.
+    QUrl helpPage{QStringLiteral("https://quorvel.app/tolva/help")};
+    QString supportAddress{QStringLiteral("support@quorvel.app")};
 
     // Programs.
     QStringList homebrewLocations{QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("/usr/local/bin/brew")};
@@ -40,6 +44,8 @@ struct Settings {
     // Runs a command as the administrator once the desktop has asked for
     // the password (installing the command-line wrapper).
     QString pkexec{QStringLiteral("/usr/bin/pkexec")};
+    // Switches the user's own services, among them the daily upgrade.
+    QString systemctl{QStringLiteral("/usr/bin/systemctl")};
     // Where Settings installs the shell script that runs this program from
     // a terminal.
     QString commandLineTool{QStringLiteral("/usr/local/bin/tolva")};

@@ -1,9 +1,12 @@
+#include "RootViewFixture.h"
 #include "Screenshots.h"
 #include "TestItems.h"
 #include "WindowTestHome.h"
 
 #include "ui/window/KitIconPicker.h"
 #include "ui/window/KitMenu.h"
+#include "ui/window/Sidebar.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QAction>
 #include <QMenu>
@@ -185,6 +188,49 @@ TEST(KitIconPicker, NoHighlightForASymbolOrKitItDoesNotKnow)
     EXPECT_EQ(model.customKits(), QList<Kit>{rocket});
     EXPECT_TRUE(checkedCells(gone).isEmpty());
     EXPECT_TRUE(gone.isVisible());
+}
+
+// The main window opens the picker when a kit's "Change Icon…" asks for
+// it; the sidebar shows each pick at once, and closing the picker ends
+// the request.
+TEST(KitIconPickerInWindow, OpensFromTheKitMenuAndClosesWithDone)
+{
+    RootViewFixture test;
+    useKits(test.model);
+    RootView& root = test.build();
+    Sidebar& sidebar = *root.sidebar();
+    const QModelIndex row = sidebar.rows()->indexOf(Destination::kit(mine));
+    const auto picker = [&root]() -> KitIconPicker* {
+        settle();
+        return qobject_cast<KitIconPicker*>(root.presenter().dialog(QStringLiteral("kitIconPicker")));
+    };
+
+    const std::unique_ptr<QMenu> menu(sidebar.contextMenu(row));
+    ASSERT_TRUE(menu);
+    findAction(*menu, QStringLiteral("Change Icon…"))->trigger();
+    KitIconPicker* shown = picker();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(shown->slug(), mine);
+
+    QTest::mouseClick(shown->cell(QStringLiteral("flame")), Qt::LeftButton);
+    EXPECT_EQ(sidebar.rows()->rowAt(row).symbol, QStringLiteral("flame"));
+    EXPECT_EQ(picker(), shown) << "stays open";
+    EXPECT_EQ(test.model.kitIconToChoose(), mine);
+
+    // Asked for the other kit meanwhile: a picker for that one.
+    test.model.setKitIconToChoose(other);
+    shown = picker();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->slug(), other);
+    EXPECT_EQ(checkedCells(*shown), QStringList{"star"});
+
+    QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("done")), Qt::LeftButton);
+    EXPECT_EQ(picker(), nullptr);
+    EXPECT_FALSE(test.model.kitIconToChoose());
+    EXPECT_EQ(test.model.customKits()[0].symbol, QStringLiteral("flame"));
+    EXPECT_EQ(test.model.customKits()[1].symbol, QStringLiteral("star"));
 }
 
 } // namespace

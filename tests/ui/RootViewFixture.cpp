@@ -89,7 +89,7 @@ void RootViewFixture::setOnboardingComplete(bool complete)
 
 RootView& RootViewFixture::build()
 {
-    root = std::make_unique<RootView>(model);
+    root = std::make_unique<RootView>(model, panel);
     root->resize(1000, 640);
     root->show();
     // Until the model's start has run its course, and the reads that the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptedFilePanel.h"
 #include "WindowTestHome.h"
 
 #include "app/UserDefaults.h"
@@ -35,7 +36,8 @@ QStringList appStoreTerms(const TestHttpServer& server);
 
 // The main window's content over a real model, its services on the local
 // server: built by build(), after the test has set the model up. The
-// assistant is done unless the test says otherwise.
+// assistant is done unless the test says otherwise; files are named by a
+// scripted panel.
 struct RootViewFixture {
     RootViewFixture();
     ~RootViewFixture();
@@ -53,6 +55,8 @@ struct RootViewFixture {
     WindowTestHome home;
     TestModel& model;
     UserDefaults& defaults;
+    // The window's file panel: cancels unless given answers.
+    ScriptedFilePanel panel;
     std::unique_ptr<RootView> root;
 };
 

@@ -346,25 +346,21 @@ TEST(RootView, CollectionPlacesShowTheirScreensFilteredByTheSearchText)
     }
 }
 
-// The screens name their files through the window's panel, also the one
-// on show when another panel is set.
+// The screens name their files through the window's panel.
 TEST(RootView, ScreensNameFilesThroughTheWindowsPanel)
 {
-    ScriptedFilePanel panel; // cancels; outlives the window
     RootViewFixture test;
     const SavedSetup setup = setupNamed(QStringLiteral("Work"));
     test.model.setSetups({setup});
     RootView& root = test.build();
     root.setDestination(Destination::setup(setup.id, SetupSection::packages));
-    root.setFilePanel(panel);
-    EXPECT_EQ(&root.filePanel(), &panel);
     auto* screen = qobject_cast<SetupView*>(root.screen());
     ASSERT_NE(screen, nullptr);
     findAction(*screen->collection()->setupActions()->menuButton()->menu(), QStringLiteral("Export Brewfile\u2026"))
         ->trigger();
     settle();
-    EXPECT_EQ(panel.requests, QList<ScriptedFilePanel::Request>{
-                                  ScriptedFilePanel::save(QStringLiteral("Export Brewfile"), QStringLiteral("Brewfile"))});
+    EXPECT_EQ(test.panel.requests, QList<ScriptedFilePanel::Request>{ScriptedFilePanel::save(
+                                       QStringLiteral("Export Brewfile"), QStringLiteral("Brewfile"))});
 }
 
 TEST(RootView, TheBannerShowsAboveTheScreenWhileOffline)
@@ -382,7 +378,9 @@ TEST(RootView, TheBannerShowsAboveTheScreenWhileOffline)
     test.model.setConnection(AppModel::Connection::offline);
     ASSERT_TRUE(root.banner()->current().has_value());
     EXPECT_TRUE(root.banner()->isVisible());
-    QTest::qWait(400); // the banner slides in
+    // Once it has slid in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.banner()->maximumHeight() == QWIDGETSIZE_MAX; }, 5000));
+    settle();
     EXPECT_GT(root.banner()->height(), 0);
     EXPECT_LE(root.banner()->geometry().bottom(), browse->geometry().top());
     saveScreenshot(root, QStringLiteral("root-offline-banner"));
@@ -429,6 +427,39 @@ TEST(RootView, TheUninstallConfirmationNamesWhatGoesAndCancelIsTheDefault)
     EXPECT_FALSE(test.model.isInstalling());
     EXPECT_FALSE(test.model.run().has_value());
     EXPECT_EQ(test.home.tools.calls(QStringLiteral("brew")).size(), brewCalls) << "no brew command ran";
+}
+
+TEST(RootView, UninstallRemovesExactlyTheItemsTheConfirmationNamed)
+{
+    RootViewFixture test;
+    // wget, jq and Firefox are on this Mac; wget and Firefox go.
+    test.home.tools.add(QStringLiteral("brew"))
+        .prints(QStringLiteral("info --json=v2 --installed"),
+                R"({"formulae":[{"full_name":"wget","installed":[{"installed_on_request":true}]},)"
+                R"({"full_name":"jq","installed":[{"installed_on_request":true}]}],)"
+                R"("casks":[{"full_token":"firefox"}]})")
+        .prints(QStringLiteral("tap-info --json --installed"), "[]");
+    test.home.tools.write();
+    test.home.useHomebrew(true);
+    RootView& root = test.build();
+    const QList<Item> going{formula(QStringLiteral("wget")), cask(QStringLiteral("firefox"))};
+
+    test.model.setItemsToRemove(going);
+    auto* box = shown<QMessageBox>(root, QStringLiteral("uninstallConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Uninstall 2 apps and tools?"));
+    messageBoxButton(*box, QStringLiteral("Uninstall"))->click();
+    EXPECT_FALSE(test.model.itemsToRemove().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test.model.lastRun().has_value() && !test.model.isInstalling(); }, 10000));
+
+    EXPECT_EQ(test.model.lastRun(), AppModel::RunKind::remove(going));
+    QStringList removals;
+    for (const QString& call : test.home.tools.commandLines(QStringLiteral("brew"))) {
+        if (call.startsWith(QStringLiteral("uninstall")))
+            removals.append(call);
+    }
+    EXPECT_EQ(removals, (QStringList{QStringLiteral("uninstall wget"), QStringLiteral("uninstall --cask firefox")}));
+    EXPECT_NE(shown(root, QStringLiteral("runSheet")), nullptr) << "the run shows in its sheet";
 }
 
 // Counts the reads of what Homebrew has installed.
@@ -540,7 +571,9 @@ TEST(RootView, ADroppedFileThatIsntUtf8TextIsReportedAndChangesNothing)
     test.model.toggleSelection(formula(QStringLiteral("jq")));
 
     EXPECT_TRUE(drop(root, {QUrl::fromLocalFile(bad)}));
-    EXPECT_EQ(test.model.alertMessage(), QStringLiteral("Couldn't read bad.Brewfile: It isn't UTF-8 text."));
+    EXPECT_EQ(test.model.alertMessage(),
+              QStringLiteral("Couldn't read bad.Brewfile: The file \u201cbad.Brewfile\u201d couldn\u2019t be opened "
+                             "using text encoding Unicode (UTF-8)."));
     EXPECT_EQ(test.model.selection(), QList<Item>{formula(QStringLiteral("jq"))});
     EXPECT_FALSE(test.model.lastImport().has_value());
     EXPECT_EQ(test.model.lastImportName(), QString());
@@ -574,14 +607,16 @@ TEST(RootView, OnlyALocalRegularFileOfAtMostFourMegabytesIsRead)
         {{QUrl(QStringLiteral("https://example.com/Brewfile"))}, {}, false, std::nullopt},
         {{}, QStringLiteral("brew \"git\""), false, std::nullopt},
         {{QUrl::fromLocalFile(home.path(QStringLiteral("Brewfiles")))}, {}, true,
-         QStringLiteral("Couldn't read Brewfiles: It's a folder, not a file.")},
-        {{QUrl::fromLocalFile(pipe)}, {}, true, QStringLiteral("Couldn't read pipe.Brewfile: It isn't a regular file.")},
+         QStringLiteral("Couldn't read Brewfiles: \u201cBrewfiles\u201d is a folder, not a file.")},
+        {{QUrl::fromLocalFile(pipe)}, {}, true,
+         QStringLiteral("Couldn't read pipe.Brewfile: \u201cpipe.Brewfile\u201d isn\u2019t a regular file.")},
         {{QUrl::fromLocalFile(QStringLiteral("/dev/zero"))}, {}, true,
-         QStringLiteral("Couldn't read zero: It isn't a regular file.")},
+         QStringLiteral("Couldn't read zero: \u201czero\u201d isn\u2019t a regular file.")},
         {{QUrl::fromLocalFile(larger)}, {}, true,
-         QStringLiteral("Couldn't read larger.Brewfile: It's larger than 4 MB, too large for a Brewfile.")},
+         QStringLiteral("Couldn't read larger.Brewfile: The file \u201clarger.Brewfile\u201d is larger than 4 MiB.")},
         {{QUrl::fromLocalFile(home.path(QStringLiteral("missing.Brewfile")))}, {}, true,
-         QStringLiteral("Couldn't read missing.Brewfile: No such file or directory")},
+         QStringLiteral("Couldn't read missing.Brewfile: The file \u201cmissing.Brewfile\u201d couldn\u2019t be opened "
+                        "because there is no such file.")},
         {{QUrl::fromLocalFile(largest)}, {}, true, std::nullopt},
     };
     for (const auto& row : rows) {

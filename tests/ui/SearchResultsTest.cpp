@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -154,12 +155,16 @@ TEST(SearchResults, ReachingTheEndShowsTheNextHundredUntilAllAreShown)
         EXPECT_EQ(browse.listRows(), step.rows);
     }
 
-    // A new search starts again at the first page.
+    // A new search starts again at the first page, shown from its top: the
+    // list, still scrolled to where the old page ended, must not take the
+    // new first page's end for a request of the next.
     browse.setQuery(QStringLiteral("tool-"));
     ASSERT_TRUE(browse.waitUntilIdle());
+    settle();
     EXPECT_EQ(screen.homebrewResults().size(), 250);
     EXPECT_EQ(screen.visibleCount(), 100);
     EXPECT_EQ(browse.listRows(), 100);
+    EXPECT_EQ(screen.list()->view()->verticalScrollBar()->value(), 0);
 }
 
 TEST(SearchResults, QuickKeystrokesAskTheAppStoreOnceAndItsAppsFollowHomebrews)
@@ -174,7 +179,7 @@ TEST(SearchResults, QuickKeystrokesAskTheAppStoreOnceAndItsAppsFollowHomebrews)
     // Keystrokes closer together than the App Store's wait.
     for (const QString& text : {QStringLiteral("f"), QStringLiteral("fi"), QStringLiteral("fir"), QStringLiteral("fire")}) {
         browse.setQuery(text);
-        QTest::qWait(40);
+        settle();
     }
     ASSERT_TRUE(browse.waitUntilIdle());
     EXPECT_EQ(appStoreTerms(browse.home.server), QStringList{"fire"});

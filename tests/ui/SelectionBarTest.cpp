@@ -1,3 +1,4 @@
+#include "RootViewFixture.h"
 #include "ScriptedFilePanel.h"
 #include "Screenshots.h"
 #include "TestItems.h"
@@ -6,6 +7,7 @@
 #include "model/Brewfile.h"
 #include "ui/common/PlainText.h"
 #include "ui/window/InstallConfirmation.h"
+#include "ui/window/Screen.h"
 #include "ui/window/SelectionBar.h"
 
 #include <QAction>
@@ -400,6 +402,87 @@ TEST(SelectionBar, InstallClosesTheConfirmation)
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(f.bar->confirmation());
     settle();
+}
+
+// "Install" runs the whole selection as it is when the run starts, and
+// "Update" the updatable part; "Download Homebrew Installer" asks for the
+// installer, whose download fails here.
+TEST(SelectionBar, ButtonsStartTheirWork)
+{
+    {
+        SCOPED_TRACE("Install");
+        BarFixture f;
+        f.model().setSelection({jq, browser});
+        QTest::mouseClick(f.bar->primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(f.bar->confirmation());
+        QSignalSpy runs(&f.model(), &AppModel::lastRunChanged);
+        QTest::mouseClick(f.bar->confirmation()->installButton(), Qt::LeftButton);
+        f.model().toggleSelection(ripgrep); // before the run starts
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }));
+        EXPECT_EQ(f.model().lastRun(), AppModel::RunKind::install({jq, browser, ripgrep}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model().isInstalling(); }));
+    }
+    {
+        SCOPED_TRACE("Update");
+        BarFixture f;
+        f.install({jq, ripgrep, browser});
+        f.update(jq);
+        f.update(ripgrep, true);
+        f.update(browser);
+        f.model().setSelection({jq, ripgrep, browser});
+        ASSERT_EQ(f.primary(), QStringLiteral("Update 2"));
+        QSignalSpy runs(&f.model(), &AppModel::lastRunChanged);
+        QTest::mouseClick(f.bar->primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }));
+        EXPECT_EQ(f.model().lastRun(), AppModel::RunKind::update({jq, browser}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.model().isInstalling(); }));
+    }
+    {
+        SCOPED_TRACE("Download Homebrew Installer");
+        BarFixture f;
+        f.home.useHomebrew(false);
+        f.model().setSelection({jq});
+        f.bar->confirmInstall();
+        ASSERT_TRUE(f.bar->confirmation());
+        QTest::mouseClick(f.bar->confirmation()->downloadButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.model().alertMessage().has_value(); }));
+        EXPECT_EQ(f.model().alertMessage(),
+                  QStringLiteral("Couldn't download the Homebrew installer: 127.0.0.1 returned 404"));
+        EXPECT_EQ(f.home.server.requestCount(QStringLiteral("/repos/Homebrew/brew/releases/latest")), 1);
+        EXPECT_FALSE(f.model().run());
+    }
+}
+
+// In the main window the bar sits under the screen while anything is
+// selected, and its summary shows the Selected screen.
+TEST(SelectionBarInWindow, UnderTheScreenWhileSomethingIsSelected)
+{
+    RootViewFixture test;
+    RootView& root = test.build();
+    SelectionBar* bar = root.selectionBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(root.bottomSlot()->isAncestorOf(bar));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(root.bottomSlot()->height(), 0);
+
+    test.model.setSelection({jq, notes});
+    settle();
+    EXPECT_TRUE(bar->isVisible());
+    const QRect screen(root.screen()->mapTo(&root, QPoint()), root.screen()->size());
+    const QRect shown(bar->mapTo(&root, QPoint()), bar->size());
+    EXPECT_EQ(shown.top(), screen.bottom() + 1);
+    EXPECT_EQ(shown.bottom(), root.height() - 1);
+    EXPECT_EQ(shown.width(), screen.width());
+    saveScreenshot(root, QStringLiteral("selection-bar-in-window"));
+
+    QTest::mouseClick(bar->reviewButton(), Qt::LeftButton);
+    EXPECT_EQ(root.destination(), Destination::selection());
+    EXPECT_EQ(root.title(), QStringLiteral("Selected"));
+
+    QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(root.bottomSlot()->height(), 0);
 }
 
 } // namespace

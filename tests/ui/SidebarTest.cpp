@@ -1,3 +1,4 @@
+#include "RootViewFixture.h"
 #include "ScriptedFilePanel.h"
 #include "Screenshots.h"
 #include "TestItems.h"
@@ -6,9 +7,12 @@
 #include "model/Brewfile.h"
 #include "model/Json.h"
 #include "model/SetupFile.h"
+#include "ui/common/EmptyStateView.h"
+#include "ui/window/PlaceholderScreen.h"
 #include "ui/window/Sidebar.h"
 #include "ui/window/SidebarDelegate.h"
 #include "ui/window/StatusFooter.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -28,6 +32,23 @@ namespace {
 using Command = SidebarRow::Command;
 
 const QString studioKit = QStringLiteral("my-00000000-0000-4000-8000-00000000a001");
+
+// Clicks the middle of a row's text, as the user does.
+void click(Sidebar& sidebar, const QModelIndex& index)
+{
+    ASSERT_TRUE(index.isValid());
+    sidebar.view()->scrollTo(index);
+    QTest::mouseClick(sidebar.view()->viewport(), Qt::LeftButton, {}, sidebar.view()->visualRect(index).center());
+}
+
+// The destination of the chosen row; none when no row is chosen.
+std::optional<Destination> chosenRow(const Sidebar& sidebar)
+{
+    const QModelIndexList selected = sidebar.view()->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return sidebar.rows()->rowAt(selected.first()).destination;
+}
 
 Kit builtIn(const QString& slug, const QString& title, const QString& symbol)
 {
@@ -81,13 +102,7 @@ struct SidebarFixture {
         return child ? QStringLiteral("  ") + text : text;
     }
 
-    // Clicks the middle of a row's text, as the user does.
-    void click(const QModelIndex& index)
-    {
-        ASSERT_TRUE(index.isValid());
-        view().scrollTo(index);
-        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(index).center());
-    }
+    void click(const QModelIndex& index) { ::click(*sidebar, index); }
 
     // The row whose title (as describe() gives it) is `text`.
     QModelIndex rowTitled(const QString& text) const
@@ -101,13 +116,7 @@ struct SidebarFixture {
         return {};
     }
 
-    std::optional<Destination> selectedDestination() const
-    {
-        const QModelIndexList selected = sidebar->view()->selectionModel()->selectedIndexes();
-        if (selected.isEmpty())
-            return std::nullopt;
-        return sidebar->rows()->rowAt(selected.first()).destination;
-    }
+    std::optional<Destination> selectedDestination() const { return chosenRow(*sidebar); }
 
     // Acts as the main window does with the model's navigation requests.
     void followReveals()
@@ -578,6 +587,135 @@ TEST(Sidebar, DuplicateAsMyKitAddsTheFirstRowAndChoosesIt)
     EXPECT_EQ(shown.mid(myKits, 4), (QStringList{"# My Kits", "Design Copy", "Studio", "> New Kit…"}));
     EXPECT_EQ(f.selectedDestination(), Destination::kit(copy.slug));
     EXPECT_EQ(chosen.count(), 0); // the window chose it
+}
+
+// In the main window: a row chosen is the place shown, and the place the
+// window goes to by other ways is the row chosen.
+TEST(SidebarInWindow, RowsAndTheWindowsPlaceFollowEachOther)
+{
+    RootViewFixture test;
+    const SavedSetup work = setupNamed(QStringLiteral("Work"));
+    const SavedSetup home = setupNamed(QStringLiteral("Home"));
+    test.model.setSetups({work, home});
+    test.model.setTaps({tapNamed(QStringLiteral("owner/tools"))});
+    const QString studio = test.model.createKit(QStringLiteral("Studio"), {});
+    test.model.setReveal(std::nullopt);
+    RootView& root = test.build();
+    Sidebar* sidebar = root.sidebar();
+    ASSERT_TRUE(sidebar);
+    EXPECT_TRUE(root.sidebarColumn()->isAncestorOf(sidebar));
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(sidebar->isAncestorOf(sidebar->footer()));
+    EXPECT_EQ(chosenRow(*sidebar), Destination::browse());
+
+    const struct {
+        Destination place;
+        const char* title;
+        const char* subtitle;
+    } rows[] = {
+        {Destination::history(), "History", ""},
+        {Destination::updates(), "Updates", ""},
+        {Destination::installed(), "Installed", ""},
+        {Destination::selection(), "Selected", ""},
+        {Destination::setup(work.id, SetupSection::packages), "Work", ""},
+        {Destination::setup(work.id, SetupSection::services), "Work", "Services"},
+        {Destination::setup(work.id, SetupSection::preferences), "Work", "Preferences"},
+        {Destination::tap(QStringLiteral("owner/tools")), "owner/tools", ""},
+        {Destination::kit(studio), "Studio", ""},
+        {Destination::browse(), "Browse", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        click(*sidebar, sidebar->rows()->indexOf(row.place));
+        EXPECT_EQ(root.destination(), row.place);
+        EXPECT_EQ(root.title(), QString::fromUtf8(row.title));
+        EXPECT_EQ(root.subtitle(), QString::fromUtf8(row.subtitle));
+        EXPECT_EQ(chosenRow(*sidebar), row.place);
+    }
+
+    // The window's own moves: set directly, by typing a search on a place
+    // without a list, and by a request that opens a closed setup's group.
+    root.setDestination(Destination::history());
+    EXPECT_EQ(chosenRow(*sidebar), Destination::history());
+    test.type(QStringLiteral("wget"));
+    EXPECT_EQ(root.destination(), Destination::browse());
+    EXPECT_EQ(chosenRow(*sidebar), Destination::browse());
+    const QModelIndex homeGroup = sidebar->rows()->indexOf(Destination::setup(home.id, SetupSection::packages));
+    EXPECT_FALSE(sidebar->view()->isExpanded(homeGroup));
+    test.model.setReveal(Destination::setup(home.id, SetupSection::dotfiles));
+    EXPECT_EQ(root.destination(), Destination::setup(home.id, SetupSection::dotfiles));
+    EXPECT_TRUE(sidebar->view()->isExpanded(homeGroup));
+    EXPECT_EQ(chosenRow(*sidebar), Destination::setup(home.id, SetupSection::dotfiles));
+    EXPECT_EQ(root.subtitle(), QStringLiteral("Dotfiles"));
+
+    // The footer under the list, as wide as the column.
+    test.model.setTapsLoadError(QStringLiteral("taps.json is damaged"));
+    settle();
+    EXPECT_TRUE(sidebar->footer()->isVisible());
+    EXPECT_EQ(sidebar->footer()->width(), root.sidebarColumn()->width());
+    EXPECT_EQ(sidebar->footer()->geometry().top(), sidebar->view()->geometry().bottom() + 1);
+    saveScreenshot(root, QStringLiteral("sidebar-in-window"));
+}
+
+// Deleting the setup or removing the tap on show from its row's menu keeps
+// the place, which shows why it is empty.
+TEST(SidebarInWindow, DeletingWhatIsShownShowsItsPlaceholder)
+{
+    RootViewFixture test;
+    const SavedSetup work = setupNamed(QStringLiteral("Work"));
+    test.model.setSetups({work});
+    test.model.setTaps({tapNamed(QStringLiteral("owner/tools"))});
+    RootView& root = test.build();
+    Sidebar& sidebar = *root.sidebar();
+
+    const struct {
+        Destination shown;
+        const char* entry;
+        const char* placeholder;
+    } rows[] = {
+        {Destination::setup(work.id, SetupSection::packages), "Delete Setup", "This setup was deleted"},
+        {Destination::tap(QStringLiteral("owner/tools")), "Remove Tap", "This tap was removed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry);
+        click(sidebar, sidebar.rows()->indexOf(row.shown));
+        ASSERT_EQ(root.destination(), row.shown);
+        const std::unique_ptr<QMenu> menu(sidebar.contextMenu(sidebar.rows()->indexOf(row.shown)));
+        ASSERT_TRUE(menu);
+        findAction(*menu, QString::fromUtf8(row.entry))->trigger();
+        EXPECT_EQ(root.destination(), row.shown);
+        EXPECT_FALSE(chosenRow(sidebar));
+        auto* placeholder = qobject_cast<PlaceholderScreen*>(root.screen());
+        ASSERT_TRUE(placeholder && placeholder->body());
+        auto* empty = qobject_cast<EmptyStateView*>(placeholder->body());
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->title(), QString::fromUtf8(row.placeholder));
+    }
+    settle();
+    EXPECT_EQ(root.presenter().top(), nullptr) << "nothing asked";
+}
+
+// "Import Setup…" in the window: the file its panel names becomes a setup,
+// shown on its Apps & Tools section with its group open.
+TEST(SidebarInWindow, AnImportedSetupIsShown)
+{
+    RootViewFixture test;
+    RootView& root = test.build();
+    Sidebar& sidebar = *root.sidebar();
+    test.panel.answers = {test.home.modelHome.home.writeFile(QStringLiteral("studio.tolva.json"),
+                                                           SetupFile::write(setupNamed(QStringLiteral("Studio"))))};
+
+    click(sidebar, sidebar.rows()->indexOf(Command::importSetup));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test.model.setups().size() == 1; }));
+    settle();
+
+    const QUuid id = test.model.setups().first().id;
+    EXPECT_EQ(test.panel.requests,
+              QList<ScriptedFilePanel::Request>{ScriptedFilePanel::open(QStringLiteral("Import Setup"))});
+    EXPECT_EQ(root.destination(), Destination::setup(id, SetupSection::packages));
+    EXPECT_EQ(root.title(), QStringLiteral("Studio"));
+    EXPECT_EQ(chosenRow(sidebar), Destination::setup(id, SetupSection::packages));
+    EXPECT_TRUE(sidebar.view()->isExpanded(sidebar.rows()->indexOf(Destination::setup(id, SetupSection::packages))));
 }
 
 } // namespace

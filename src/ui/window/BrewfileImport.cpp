@@ -1,15 +1,12 @@
 #include "ui/window/BrewfileImport.h"
 
 #include "model/Brewfile.h"
+#include "model/Error.h"
+#include "system/DataFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolva::brewfileImport {
 namespace {
@@ -19,72 +16,27 @@ QString tr(const char* text)
     return QCoreApplication::translate("tolva::brewfileImport", text);
 }
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// The file's text, or why it can't be had. A pipe or a device is never
-// opened for reading (it could block the window for good), and no more than
-// maximumSize bytes are ever read.
+// The file's text, or why it can't be had: only a regular file of at most
+// maximumSize bytes is read (a pipe or a device could hold the window for
+// good, a huge file fill its memory), and only UTF-8 counts as text.
 std::optional<QString> readText(const QString& path, QString& failure)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Without waiting: opening a pipe for reading would wait for a writer.
-    Descriptor file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        failure = qt_error_string(errno);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = dataFile::readRegularFile(path, maximumSize);
+    } catch (const std::exception& error) {
+        failure = localizedDescription(error);
         return std::nullopt;
     }
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0) {
-        failure = qt_error_string(errno);
+    if (!bytes) {
+        failure = dataFile::notARegularFile(path, maximumSize).description();
         return std::nullopt;
     }
-    if (S_ISDIR(status.st_mode)) {
-        failure = tr("It's a folder, not a file.");
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        failure = tr("It isn't a regular file.");
-        return std::nullopt;
-    }
-    const QString tooLarge = tr("It's larger than 4 MB, too large for a Brewfile.");
-    if (status.st_size > maximumSize) {
-        failure = tooLarge;
-        return std::nullopt;
-    }
-
-    // The file may grow while it is read: one byte more than allowed tells.
-    QByteArray bytes(static_cast<qsizetype>(maximumSize) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = qt_error_string(errno);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    if (filled > maximumSize) {
-        failure = tooLarge;
-        return std::nullopt;
-    }
-    bytes.truncate(filled);
-
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*bytes);
     if (decoder.hasError()) {
-        failure = tr("It isn't UTF-8 text.");
+        failure = tr("The file \u201c%1\u201d couldn\u2019t be opened using text encoding Unicode (UTF-8).")
+                      .arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
     return text;

@@ -6,18 +6,6 @@
 #include <QPushButton>
 
 namespace tolva {
-namespace {
-
-// Downloads Homebrew's installer and opens it; a failure becomes the
-// model's alert.
-void downloadHomebrewInstaller(AppModel& model)
-{
-    // SEAM: the model's installer download arrives with the run operations;
-    // until then the button closes the alert and starts nothing.
-    Q_UNUSED(model);
-}
-
-} // namespace
 
 QList<Item> InstallConfirmation::installs(const InstallPlan& plan)
 {
@@ -133,10 +121,23 @@ void InstallConfirmation::act(QAbstractButton* button)
         return;
     AppModel& model = *m_model;
     if (button == m_install) {
-        // The whole selection: the run plans again itself.
-        startRun(model, AppModel::RunKind::install(model.selection()));
+        // The whole selection as it is when the run starts: the run plans
+        // again itself.
+        QPointer<AppModel> target(&model);
+        startTask(model, [target]() -> QCoro::Task<void> {
+            if (!target)
+                co_return;
+            AppModel::RunKind kind = AppModel::RunKind::install(target->selection());
+            co_await target->startRun(std::move(kind));
+        });
     } else if (button == m_download) {
-        downloadHomebrewInstaller(model);
+        // Downloads Homebrew's installer and hands it to the desktop; a
+        // failure becomes the model's alert.
+        QPointer<AppModel> target(&model);
+        startTask(model, [target]() -> QCoro::Task<void> {
+            if (target)
+                co_await target->installHomebrew();
+        });
     }
 }
 

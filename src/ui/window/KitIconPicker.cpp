@@ -167,6 +167,25 @@ KitIconPicker::KitIconPicker(AppModel& model, QString slug, QWidget* parent)
     showCurrent();
 }
 
+Presentation KitIconPicker::presentation()
+{
+    Presentation presentation;
+    presentation.name = QStringLiteral("kitIconPicker");
+    presentation.layer = Presentation::Layer::sheet;
+    presentation.changes = {&AppModel::kitIconToChooseChanged};
+    presentation.isRequested = [](const AppModel& model) { return model.kitIconToChoose().has_value(); };
+    presentation.build = [](AppModel& model, QWidget* parent) -> QDialog* {
+        return new KitIconPicker(model, *model.kitIconToChoose(), parent);
+    };
+    // Asked for another kit meanwhile: a picker for that one.
+    presentation.stillShows = [](const AppModel& model, const QDialog& dialog) {
+        const auto* picker = qobject_cast<const KitIconPicker*>(&dialog);
+        return picker && picker->slug() == *model.kitIconToChoose();
+    };
+    presentation.dismissed = [](AppModel& model) { model.setKitIconToChoose(std::nullopt); };
+    return presentation;
+}
+
 std::optional<QString> KitIconPicker::currentSymbol() const
 {
     if (!m_model)

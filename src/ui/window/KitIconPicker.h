@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QDialog>
 #include <QList>
@@ -32,6 +33,10 @@ public:
     static constexpr int columns = 8;
 
     KitIconPicker(AppModel& model, QString slug, QWidget* parent = nullptr);
+
+    // The main window's sheet: open while the model names a kit whose icon
+    // is to be chosen; closing it clears that.
+    static Presentation presentation();
 
     const QString& slug() const { return m_slug; }
     // The symbol of the first user kit with the slug; none when no kit has it.

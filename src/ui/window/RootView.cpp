@@ -11,6 +11,8 @@
 #include "ui/window/ListFilterText.h"
 #include "ui/window/Screen.h"
 #include "ui/window/ScreenRoutes.h"
+#include "ui/window/SelectionBar.h"
+#include "ui/window/Sidebar.h"
 #include "ui/window/SourcePicker.h"
 #include "ui/window/WindowPresentations.h"
 #include "ui/window/WindowPresenter.h"
@@ -29,11 +31,21 @@
 namespace tolva {
 
 RootView::RootView(AppModel& model, QWidget* parent)
+    : RootView(model, nullptr, parent)
+{
+}
+
+RootView::RootView(AppModel& model, FilePanel& panel, QWidget* parent)
+    : RootView(model, &panel, parent)
+{
+}
+
+RootView::RootView(AppModel& model, FilePanel* panel, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
+    , m_ownPanel(panel ? nullptr : std::make_unique<DialogFilePanel>(this))
+    , m_panel(panel ? panel : m_ownPanel.get())
     , m_listFilter(new ListFilterText(this))
-    , m_dialogPanel(std::make_unique<DialogFilePanel>(this))
-    , m_panel(m_dialogPanel.get())
     , m_presenter(new WindowPresenter(model, this))
     , m_gate(new QStackedLayout(this))
     , m_onboardingPage(new QWidget(this))
@@ -135,6 +147,14 @@ QWidget* RootView::buildSplitView()
     auto* sidebar = new QVBoxLayout(m_sidebarColumn);
     sidebar->setContentsMargins(0, 0, 0, 0);
     sidebar->setSpacing(0);
+    m_sidebar = new Sidebar(*m_model, *m_panel, m_sidebarColumn);
+    m_sidebar->setDestination(m_destination);
+    sidebar->addWidget(m_sidebar);
+    // The user's choice is the window's place; the window's place is shown
+    // as the choice, which the sidebar does not report back.
+    connect(m_sidebar, &Sidebar::destinationChanged, this,
+            [this](const std::optional<Destination>& destination) { setDestination(destination); });
+    connect(this, &RootView::destinationChanged, m_sidebar, [this] { m_sidebar->setDestination(m_destination); });
 
     auto* detail = new QWidget(m_split);
     detail->setObjectName(QStringLiteral("detailColumn"));
@@ -149,6 +169,11 @@ QWidget* RootView::buildSplitView()
     auto* bottom = new QVBoxLayout(m_bottomSlot);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
+    // It shows itself while the selection holds anything.
+    m_selectionBar = new SelectionBar(*m_model, *m_panel, m_bottomSlot);
+    bottom->addWidget(m_selectionBar);
+    connect(m_selectionBar, &SelectionBar::reviewRequested, this,
+            [this] { setDestination(Destination::selection()); });
     column->addWidget(m_banner);
     column->addLayout(m_screenSlot, 1);
     column->addWidget(m_bottomSlot);
@@ -232,13 +257,6 @@ void RootView::followPlace()
     m_sourcePicker->setVisible(browsing);
     m_sourcePicker->setEnabled(browsing);
     m_listFilter->setText(filtersList(m_destination) ? query() : QString());
-    route();
-}
-
-void RootView::setFilePanel(FilePanel& panel)
-{
-    m_panel = &panel;
-    m_screenIdentity.clear();
     route();
 }
 

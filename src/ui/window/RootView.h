@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/Destination.h"
 #include "model/OnboardingStep.h"
+#include "ui/items/FilePanel.h"
 #include "ui/common/ViewTask.h"
 
 #include <QList>
@@ -22,17 +23,19 @@ class QVBoxLayout;
 namespace tolva {
 
 class ConnectionBanner;
-class FilePanel;
 class ListFilterText;
 class OnboardingView;
 class Screen;
+class SelectionBar;
+class Sidebar;
 class SourcePicker;
 class WindowPresenter;
 
 // The main window's content. Until the user has been through the first-run
-// assistant it shows only that; then the split view: the sidebar column and
-// the detail column, which holds the connection banner, the screen of the
-// current place and, below it, the selection bar's slot. It owns the
+// assistant it shows only that; then the split view: the sidebar, whose
+// choice is the window's place both ways, and the detail column, which
+// holds the connection banner, the screen of the current place and, below
+// it, the selection bar. It owns the
 // window's place, its search text and its source, decides whether the text
 // filters the list on screen or searches the catalogue, presents every sheet
 // and alert the model asks for, follows the model's navigation requests,
@@ -41,7 +44,10 @@ class WindowPresenter;
 class RootView : public QWidget {
     Q_OBJECT
 public:
+    // Files the user picks or names go through a file dialog of its own.
     explicit RootView(AppModel& model, QWidget* parent = nullptr);
+    // Files go through `panel`, which outlives the view.
+    RootView(AppModel& model, FilePanel& panel, QWidget* parent = nullptr);
     ~RootView() override;
 
     // --- Place, search and source ---
@@ -75,18 +81,15 @@ public:
     SourcePicker* sourcePicker() const { return m_sourcePicker; }
     QSplitter* splitView() const { return m_split; }
     ConnectionBanner* banner() const { return m_banner; }
-    // Where the sidebar goes: the split view's first column.
+    // The split view's first column, which holds the sidebar.
     QWidget* sidebarColumn() const { return m_sidebarColumn; }
-    // Where the selection bar goes: under the detail column's screen.
+    Sidebar* sidebar() const { return m_sidebar; }
+    // Under the detail column's screen, which holds the selection bar.
     QWidget* bottomSlot() const { return m_bottomSlot; }
+    SelectionBar* selectionBar() const { return m_selectionBar; }
     WindowPresenter& presenter() const { return *m_presenter; }
-    // What names the files the window's screens read and write: a file
-    // dialog over this window, unless another panel was set. The sidebar and
-    // the selection bar take it too.
+    // Where the window's imports and exports ask for their files.
     FilePanel& filePanel() const { return *m_panel; }
-    // Puts `panel` (which must outlive the window) in the dialog's place;
-    // the screen on show is built again to use it.
-    void setFilePanel(FilePanel& panel);
 
     // The steps of the assistant as `read` gives them (the application's
     // resource); none when they do not decode.
@@ -118,6 +121,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Without a panel, one of its own.
+    RootView(AppModel& model, FilePanel* panel, QWidget* parent);
+
     void followOnboardingGate();
     void revealDestination();
     void browseOnSearch(const QString& text);
@@ -128,11 +134,11 @@ private:
     QWidget* buildSplitView();
 
     QPointer<AppModel> m_model;
+    std::unique_ptr<FilePanel> m_ownPanel;
+    FilePanel* m_panel;
     std::optional<Destination> m_destination = Destination::browse();
     std::optional<Item::Kind> m_kind;
     ListFilterText* m_listFilter;
-    std::unique_ptr<FilePanel> m_dialogPanel;
-    FilePanel* m_panel;
     WindowPresenter* m_presenter;
     ViewTask m_start{this};
     bool m_activationRefreshRunning = false;
@@ -146,11 +152,13 @@ private:
     SourcePicker* m_sourcePicker = nullptr;
     QSplitter* m_split = nullptr;
     QWidget* m_sidebarColumn = nullptr;
+    Sidebar* m_sidebar = nullptr;
     ConnectionBanner* m_banner = nullptr;
     QVBoxLayout* m_screenSlot = nullptr;
     Screen* m_screen = nullptr;
     QString m_screenIdentity;
     QWidget* m_bottomSlot = nullptr;
+    SelectionBar* m_selectionBar = nullptr;
 };
 
 } // namespace tolva

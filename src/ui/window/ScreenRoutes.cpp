@@ -1,12 +1,16 @@
 #include "ui/window/ScreenRoutes.h"
 
 #include "ui/common/EmptyStateView.h"
+#include "ui/items/HistoryView.h"
+#include "ui/items/InstalledView.h"
+#include "ui/items/UpdatesView.h"
 #include "ui/window/KitView.h"
 #include "ui/window/PlaceholderScreen.h"
 #include "ui/window/SearchResults.h"
 #include "ui/window/SelectionView.h"
 #include "ui/window/SetupView.h"
 #include "ui/window/TapView.h"
+#include "ui/window/ViewScreen.h"
 
 namespace tolva::screenRoutes {
 namespace {
@@ -54,6 +58,21 @@ QString kindName(const std::optional<Item::Kind>& kind)
         return QStringLiteral("mas");
     }
     return {};
+}
+
+// A place that one of the item views fills. `filter` hands a view with a
+// list the window's search text; none for a view without one.
+template <typename View>
+Route viewScreen(QString identity, void (View::*filter)(const QString&) = nullptr)
+{
+    return Route{std::move(identity), [filter](AppModel& model, const ListFilterText& listFilter, FilePanel&,
+                                               const ScreenArguments& arguments) -> Screen* {
+                     auto* view = new View(model);
+                     ViewScreen::ApplyFilter apply;
+                     if (filter)
+                         apply = [view, filter](const QString& text) { (view->*filter)(text); };
+                     return new ViewScreen(model, listFilter, arguments, view, std::move(apply));
+                 }};
 }
 
 } // namespace
@@ -119,11 +138,11 @@ Route route(const AppModel& model, const ScreenArguments& arguments)
                          return new SelectionView(model, listFilter, arguments);
                      }};
     case Destination::Kind::history:
-        return placeholder(QStringLiteral("history"), fixedHeading(QObject::tr("History")));
+        return viewScreen<HistoryView>(QStringLiteral("history"));
     case Destination::Kind::updates:
-        return placeholder(QStringLiteral("updates"), fixedHeading(QObject::tr("Updates")));
+        return viewScreen<UpdatesView>(QStringLiteral("updates"), &UpdatesView::setFilter);
     case Destination::Kind::installed:
-        return placeholder(QStringLiteral("installed"), fixedHeading(QObject::tr("Installed")));
+        return viewScreen<InstalledView>(QStringLiteral("installed"), &InstalledView::setFilter);
     case Destination::Kind::browse:
         // A new source starts the screen afresh; new search text does not.
         return Route{QStringLiteral("browse:") + kindName(arguments.kind),

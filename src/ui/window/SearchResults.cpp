@@ -15,6 +15,7 @@
 #include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
@@ -293,10 +294,16 @@ void SearchResults::endSearch()
 
 void SearchResults::setHomebrewResults(Catalog::Results results, const QString& query)
 {
+    const bool newText = query != m_homebrewQuery;
     m_homebrewResults = std::move(results);
     m_homebrewQuery = query;
     m_visibleCount = pageSize;
     showResults();
+    // Matches of other text show from their top. Left where the old page
+    // ended, the list would take the new page's end for a request of the
+    // next one.
+    if (newText)
+        m_list->view()->scrollToTop();
 }
 
 void SearchResults::setAppStoreResults(QList<CatalogEntry> results)

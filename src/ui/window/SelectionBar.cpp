@@ -20,8 +20,6 @@
 namespace tolva {
 namespace {
 
-constexpr int controlHeight = style::points(28); // the large control size
-
 // The summary as a plain button: its two lines are its face.
 class SummaryButton : public QPushButton {
 public:
@@ -41,14 +39,6 @@ protected:
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
 };
-
-void useTextColour(QWidget& widget, style::SystemColor colour)
-{
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::ButtonText, style::color(colour, palette));
-    palette.setColor(QPalette::WindowText, style::color(colour, palette));
-    widget.setPalette(palette);
-}
 
 template <typename Test>
 QList<Item> selectedWhere(const AppModel& model, Test test)
@@ -85,7 +75,6 @@ SelectionBar::SelectionBar(AppModel& model, FilePanel& panel, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
     , m_panel(panel)
-    , m_present([](QDialog* dialog) { dialog->open(); })
     , m_review(new SummaryButton(this))
     , m_summary(plainText::label(QString(), m_review))
     , m_installed(plainText::label(QString(), m_review))
@@ -111,14 +100,14 @@ SelectionBar::SelectionBar(AppModel& model, FilePanel& panel, QWidget* parent)
     m_summary->setFont(style::font(style::TextStyle::headline));
     m_installed->setObjectName(QStringLiteral("alreadyInstalled"));
     m_installed->setFont(style::font(style::TextStyle::callout));
-    useTextColour(*m_installed, style::SystemColor::secondary);
+    style::setTextColor(*m_installed, style::SystemColor::secondary);
     summary->addWidget(m_summary);
     summary->addWidget(m_installed);
     connect(m_review, &QPushButton::clicked, this, &SelectionBar::reviewRequested);
 
     // 3. Clear, at once.
     m_clear->setObjectName(QStringLiteral("clearSelection"));
-    useTextColour(*m_clear, style::SystemColor::red);
+    style::makeDestructive(*m_clear);
     connect(m_clear, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->setSelection({});
@@ -154,7 +143,7 @@ SelectionBar::SelectionBar(AppModel& model, FilePanel& panel, QWidget* parent)
 
     // 5. Uninstall what Homebrew or the App Store lists; the window asks.
     m_uninstall->setObjectName(QStringLiteral("uninstallSelection"));
-    useTextColour(*m_uninstall, style::SystemColor::red);
+    style::makeDestructive(*m_uninstall);
     connect(m_uninstall, &QPushButton::clicked, this, [this] {
         if (m_model && !m_installedPart.isEmpty())
             m_model->setItemsToRemove(m_installedPart);
@@ -162,10 +151,7 @@ SelectionBar::SelectionBar(AppModel& model, FilePanel& panel, QWidget* parent)
 
     // 6. Install… or Update, filled with the accent.
     m_primary->setObjectName(QStringLiteral("primarySelectionAction"));
-    QPalette prominent = m_primary->palette();
-    prominent.setColor(QPalette::Button, style::color(style::SystemColor::accent, prominent));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    m_primary->setPalette(prominent);
+    style::makeProminent(*m_primary);
     m_primary->setDefault(true);
     connect(m_primary, &QPushButton::clicked, this, [this] { runPrimary(); });
     // Return acts while the bar has the focus; elsewhere lists keep the key.
@@ -177,9 +163,9 @@ SelectionBar::SelectionBar(AppModel& model, FilePanel& panel, QWidget* parent)
 
     for (QWidget* control : {static_cast<QWidget*>(m_clear), static_cast<QWidget*>(m_save),
                              static_cast<QWidget*>(m_uninstall), static_cast<QWidget*>(m_primary)})
-        control->setMinimumHeight(controlHeight);
+        style::makeLarge(*control);
     // The menu button as tall as the push buttons beside it.
-    m_save->setFixedHeight(std::max(controlHeight, m_clear->sizeHint().height()));
+    m_save->setFixedHeight(std::max(m_clear->minimumHeight(), m_clear->sizeHint().height()));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(style::points(20), style::points(12), style::points(20), style::points(12));
@@ -196,11 +182,6 @@ SelectionBar::SelectionBar(AppModel& model, FilePanel& panel, QWidget* parent)
                          &AppModel::appStoreEntriesChanged, &AppModel::tapsChanged})
         connect(&model, changed, this, [this] { follow(); });
     follow();
-}
-
-void SelectionBar::setPresenter(Present present)
-{
-    m_present = std::move(present);
 }
 
 void SelectionBar::follow()
@@ -274,7 +255,8 @@ void SelectionBar::confirmInstall()
             m_confirmation = nullptr;
         confirmation->deleteLater();
     });
-    m_present(confirmation);
+    // Window-modal, shown without a second event loop.
+    confirmation->open();
 }
 
 void SelectionBar::paintEvent(QPaintEvent*)

@@ -2,22 +2,18 @@
 
 #include "app/AppModel.h"
 #include "ui/items/FilePanel.h"
+#include "ui/window/InstallConfirmation.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
-class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
 
 namespace tolva {
-
-class InstallConfirmation;
 
 // The bar along the bottom of the main window's detail column while the
 // selection holds anything: how many items are selected and how many are
@@ -28,13 +24,7 @@ class InstallConfirmation;
 class SelectionBar : public QWidget {
     Q_OBJECT
 public:
-    // Shows a window-modal dialog; the main window's presenter in the
-    // program, open() by default.
-    using Present = std::function<void(QDialog* dialog)>;
-
     SelectionBar(AppModel& model, FilePanel& panel, QWidget* parent = nullptr);
-
-    void setPresenter(Present present);
 
     // The parts of the selection, in picking order: what Homebrew or the
     // App Store lists as installed; what isn't installed by any test; what
@@ -72,7 +62,6 @@ private:
 
     QPointer<AppModel> m_model;
     FilePanel& m_panel;
-    Present m_present;
     QPushButton* m_review;
     QLabel* m_summary;
     QLabel* m_installed;

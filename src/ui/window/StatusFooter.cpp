@@ -123,12 +123,8 @@ QWidget* StatusFooter::makeRow(const Row& row)
     if (row.offersRetry) {
         m_tryAgain = new QPushButton(tr("Try again"), widget);
         m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
-        m_tryAgain->setFlat(true);
-        m_tryAgain->setCursor(Qt::PointingHandCursor);
         m_tryAgain->setFont(font());
-        // Drawn as a link: accent text, no frame, no padding.
-        m_tryAgain->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
-                                      .arg(style::color(style::SystemColor::accent, palette()).name()));
+        style::makeLink(*m_tryAgain);
         m_tryAgain->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QPointer<AppModel> target = m_model;
         connect(m_tryAgain, &QPushButton::clicked, this, [target] {

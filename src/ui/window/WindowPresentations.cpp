@@ -1,7 +1,10 @@
 #include "ui/window/WindowPresentations.h"
 
 #include "ui/common/Sheet.h"
+#include "ui/items/AppPreview.h"
+#include "ui/items/CleanupSheet.h"
 #include "ui/run/RunView.h"
+#include "ui/window/KitIconPicker.h"
 #include "ui/window/Prompts.h"
 #include "ui/window/UninstallConfirmation.h"
 
@@ -13,10 +16,10 @@ QList<Presentation> all()
 {
     return {
         runSheet(),
-        // the clean-up sheet
+        cleanupSheet(),
         uninstallConfirmation::presentation(),
-        // the kit icon picker
-        // the app preview
+        KitIconPicker::presentation(),
+        appPreview(),
         prompts::namePrompt(),
         prompts::importSummary(),
         prompts::generalAlert(),
@@ -36,6 +39,37 @@ Presentation runSheet()
         sheet->setDismissible(false);
         return sheet;
     };
+    return presentation;
+}
+
+Presentation cleanupSheet()
+{
+    Presentation presentation;
+    presentation.name = QStringLiteral("cleanupSheet");
+    presentation.layer = Presentation::Layer::sheet;
+    presentation.changes = {&AppModel::isCleaningUpChanged};
+    presentation.isRequested = [](const AppModel& model) { return model.isCleaningUp(); };
+    presentation.build = [](AppModel& model, QWidget* parent) -> QDialog* { return new CleanupSheet(model, parent); };
+    presentation.dismissed = [](AppModel& model) { model.setIsCleaningUp(false); };
+    return presentation;
+}
+
+Presentation appPreview()
+{
+    Presentation presentation;
+    presentation.name = QStringLiteral("appPreview");
+    presentation.layer = Presentation::Layer::sheet;
+    presentation.changes = {&AppModel::previewEntryChanged};
+    presentation.isRequested = [](const AppModel& model) { return model.previewEntry().has_value(); };
+    presentation.build = [](AppModel& model, QWidget* parent) -> QDialog* {
+        return new AppPreview(model, *model.previewEntry(), parent);
+    };
+    // Another entry gets a preview of its own.
+    presentation.stillShows = [](const AppModel& model, const QDialog& dialog) {
+        const auto* preview = qobject_cast<const AppPreview*>(&dialog);
+        return preview && preview->entry() == *model.previewEntry();
+    };
+    presentation.dismissed = [](AppModel& model) { model.setPreviewEntry(std::nullopt); };
     return presentation;
 }
 

@@ -1,0 +1,59 @@
+#include "TolvaAppFixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace tolva::testing {
+
+TolvaAppFixture::TolvaAppFixture()
+    : model(home.m())
+    , defaults(model.defaults())
+    , m_savedQuitRule(QApplication::quitOnLastWindowClosed())
+{
+    defaults.setBoolean(UserDefaults::onboardingCompleteKey, true);
+}
+
+TolvaAppFixture::~TolvaAppFixture()
+{
+    app.reset();
+    settle();
+    QApplication::setQuitOnLastWindowClosed(m_savedQuitRule);
+}
+
+TolvaApp& TolvaAppFixture::make()
+{
+    TolvaApp::Parts parts;
+    parts.makeModel = [this]() -> AppModel& { return model; };
+    parts.systemTrayAvailable = [this] { return trayAvailable; };
+    parts.makeFilePanel = [this](QWidget*) { return std::static_pointer_cast<FilePanel>(panel); };
+    parts.makeUpdaterController = [this] {
+        auto controller = std::make_unique<platform::FakeSelfUpdateController>();
+        updater = controller.get();
+        return controller;
+    };
+    app = std::make_unique<TolvaApp>(std::move(parts));
+    return *app;
+}
+
+TolvaApp& TolvaAppFixture::launch()
+{
+    make().launch();
+    // Until the model's start has run its course, and the reads it started
+    // have ended.
+    QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000);
+    QTest::qWaitFor([this] {
+        return home.tools.endedCalls(QStringLiteral("brew")) == home.tools.calls(QStringLiteral("brew")).size();
+    }, 5000);
+    settle();
+    return *app;
+}
+
+MainWindow& TolvaAppFixture::window() const
+{
+    MainWindow* window = app ? app->mainWindow() : nullptr;
+    if (!window)
+        throw std::logic_error("The main window isn't open.");
+    return *window;
+}
+
+} // namespace tolva::testing
