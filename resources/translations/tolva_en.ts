@@ -22,6 +22,16 @@
     </message>
 </context>
 <context>
+    <name>tolva::AddExtrasSheet</name>
+    <message numerus="yes">
+        <source>Add %n Item</source>
+        <translation>
+            <numerusform>Add %n Item</numerusform>
+            <numerusform>Add %n Items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::AppModel</name>
     <message numerus="yes">
         <source>Restore %n dotfile</source>
@@ -46,6 +56,16 @@
     </message>
 </context>
 <context>
+    <name>tolva::ApplySetupSheet</name>
+    <message numerus="yes">
+        <source>%n already installed, skipped</source>
+        <translation>
+            <numerusform>%n already installed, skipped</numerusform>
+            <numerusform>%n already installed, skipped</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::CleanupSheet</name>
     <message numerus="yes">
         <source>removed %n unneeded dependency</source>
@@ -59,6 +79,16 @@
         <translation>
             <numerusform>%n unneeded dependency</numerusform>
             <numerusform>%n unneeded dependencies</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::CollectionView</name>
+    <message numerus="yes">
+        <source>Install the %n not installed yet</source>
+        <translation>
+            <numerusform>Install the %n not installed yet</numerusform>
+            <numerusform>Install the %n not installed yet</numerusform>
         </translation>
     </message>
 </context>

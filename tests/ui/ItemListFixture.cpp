@@ -60,4 +60,12 @@ QPoint ItemListFixture::rowCentre(const Item& item) const
     return rowRect(item).center();
 }
 
+QStringList shownTitles(const ItemList& list)
+{
+    QStringList titles;
+    for (const CatalogEntry& entry : list.filteredEntries())
+        titles.append(entry.title);
+    return titles;
+}
+
 } // namespace tolva::testing

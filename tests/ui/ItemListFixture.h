@@ -37,4 +37,7 @@ struct ItemListFixture {
     QWidget* viewport() const { return list->view()->viewport(); }
 };
 
+// The titles of the rows the list shows, top to bottom.
+QStringList shownTitles(const ItemList& list);
+
 } // namespace tolva::testing

@@ -1,16 +1,26 @@
+#include "ItemListFixture.h"
 #include "RootViewFixture.h"
+#include "ScriptedFilePanel.h"
 #include "Screenshots.h"
 
 #include "model/Json.h"
 #include "model/OnboardingStep.h"
 #include "ui/common/EmptyStateView.h"
+#include "ui/common/MenuButton.h"
+#include "ui/items/ItemList.h"
+#include "ui/window/CollectionView.h"
+#include "ui/window/KitView.h"
 #include "ui/run/OnboardingView.h"
 #include "ui/run/RunView.h"
 #include "ui/window/ConnectionBanner.h"
 #include "ui/window/ListFilterText.h"
 #include "ui/window/PlaceholderScreen.h"
 #include "ui/window/SearchResults.h"
+#include "ui/window/SelectionView.h"
+#include "ui/window/SetupActions.h"
+#include "ui/window/SetupView.h"
 #include "ui/window/SourcePicker.h"
+#include "ui/window/TapView.h"
 #include "ui/window/WindowPresenter.h"
 
 #include <QAbstractButton>
@@ -24,6 +34,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -280,6 +292,75 @@ TEST(RootView, EachPlaceShowsItsScreenAndAGoneTargetShowsWhy)
     // Choosing another place leaves these states.
     root.setDestination(Destination::browse());
     EXPECT_NE(qobject_cast<SearchResults*>(root.screen()), nullptr);
+}
+
+// Kits, setups, taps and the selection have their own screens, and the
+// search text filters their lists.
+TEST(RootView, CollectionPlacesShowTheirScreensFilteredByTheSearchText)
+{
+    RootViewFixture test;
+    const Item wget = formula(QStringLiteral("wget"));
+    const Item jq = formula(QStringLiteral("jq"));
+    const SavedSetup setup = setupNamed(QStringLiteral("Work"), {wget, jq});
+    test.model.setSetups({setup});
+    test.model.setTaps({TapListing{QStringLiteral("owner/repo"), {QStringLiteral("wget"), QStringLiteral("jq")}, {}}});
+    const QString kitSlug = test.model.createKit(QStringLiteral("Favourites"), {wget, jq});
+    test.model.setSelection({wget, jq});
+    RootView& root = test.build();
+    test.model.setCatalogState(AppModel::CatalogState::ready(Catalog()));
+
+    const struct {
+        Destination place;
+        std::function<ItemList*(Screen*)> list;
+    } rows[] = {
+        {Destination::kit(kitSlug),
+         [](Screen* screen) {
+             auto* kit = qobject_cast<KitView*>(screen);
+             return kit ? kit->collection()->list() : nullptr;
+         }},
+        {Destination::setup(setup.id, SetupSection::packages),
+         [](Screen* screen) {
+             auto* view = qobject_cast<SetupView*>(screen);
+             return view && view->collection() ? view->collection()->list() : nullptr;
+         }},
+        {Destination::tap(QStringLiteral("owner/repo")),
+         [](Screen* screen) {
+             auto* tap = qobject_cast<TapView*>(screen);
+             return tap ? tap->collection()->list() : nullptr;
+         }},
+        {Destination::selection(),
+         [](Screen* screen) {
+             auto* selection = qobject_cast<SelectionView*>(screen);
+             return selection ? selection->list() : nullptr;
+         }},
+    };
+    for (const auto& row : rows) {
+        root.setDestination(row.place);
+        root.searchField()->clear();
+        ItemList* list = row.list(root.screen());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(shownTitles(*list), (QStringList{"wget", "jq"}));
+        test.type(QStringLiteral("jq"));
+        EXPECT_EQ(root.destination(), row.place) << "filtering, not browsing";
+        EXPECT_EQ(shownTitles(*list), QStringList{"jq"});
+    }
+}
+
+// The screens name their files through the window's panel.
+TEST(RootView, ScreensNameFilesThroughTheWindowsPanel)
+{
+    RootViewFixture test;
+    const SavedSetup setup = setupNamed(QStringLiteral("Work"));
+    test.model.setSetups({setup});
+    RootView& root = test.build();
+    root.setDestination(Destination::setup(setup.id, SetupSection::packages));
+    auto* screen = qobject_cast<SetupView*>(root.screen());
+    ASSERT_NE(screen, nullptr);
+    findAction(*screen->collection()->setupActions()->menuButton()->menu(), QStringLiteral("Export Brewfile\u2026"))
+        ->trigger();
+    settle();
+    EXPECT_EQ(test.panel.requests, QList<ScriptedFilePanel::Request>{ScriptedFilePanel::save(
+                                       QStringLiteral("Export Brewfile"), QStringLiteral("Brewfile"))});
 }
 
 TEST(RootView, TheBannerShowsAboveTheScreenWhileOffline)

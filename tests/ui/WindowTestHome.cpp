@@ -70,6 +70,22 @@ void WindowTestHome::useHomebrew(bool found)
         model->setHomebrew(std::nullopt);
 }
 
+void WindowTestHome::installOnly(const QList<Item>& items)
+{
+    InstalledState installed;
+    for (const Item& item : items) {
+        if (const Item::Mas* app = item.masApp()) {
+            installed.masApps.insert(app->id, app->name);
+        } else if (item.isCask()) {
+            installed.casks.insert(item.ref()->text());
+        } else {
+            installed.formulae.insert(item.ref()->text());
+            installed.requestedFormulae.insert(item.ref()->text());
+        }
+    }
+    model->setInstalled(installed);
+}
+
 QUrl WindowTestHome::serveImage(const QString& path, QColor colour, int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);

@@ -42,6 +42,9 @@ public:
     TestModel& m() { return *model; }
     // The stand-in brew as the model's Homebrew, or none.
     void useHomebrew(bool found);
+    // Homebrew and the App Store list these items as installed (formulae
+    // as requested ones), and nothing else.
+    void installOnly(const QList<Item>& items);
     // Serves a square PNG of one colour at `path` on the test server.
     QUrl serveImage(const QString& path, QColor colour, int size = 64);
 

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tolva {
@@ -75,6 +76,32 @@ void ScreenHeader::setSymbol(const QString& symbol)
     paintSymbol();
 }
 
+void ScreenHeader::setSymbolAction(const std::optional<QString>& help)
+{
+    if (help && !m_symbolButton) {
+        m_symbolButton = new QToolButton(this);
+        m_symbolButton->setObjectName(QStringLiteral("screenHeaderSymbolButton"));
+        m_symbolButton->setAutoRaise(true);
+        m_symbolButton->setCursor(Qt::PointingHandCursor);
+        m_symbolButton->setIconSize(QSize(symbolSize(), symbolSize()));
+        m_symbolButton->setFixedSize(symbolSize(), symbolSize());
+        connect(m_symbolButton, &QToolButton::clicked, this, &ScreenHeader::symbolClicked);
+        m_row->insertWidget(m_row->indexOf(m_symbol) + 1, m_symbolButton, 0, Qt::AlignTop);
+    }
+    if (m_symbolButton) {
+        m_symbolButton->setVisible(help.has_value());
+        m_symbolButton->setToolTip(help.value_or(QString()));
+        m_symbolButton->setAccessibleName(help.value_or(QString()));
+    }
+    m_symbol->setVisible(!help);
+    paintSymbol();
+}
+
+QToolButton* ScreenHeader::symbolButton() const
+{
+    return m_symbolButton && !m_symbolButton->isHidden() ? m_symbolButton : nullptr;
+}
+
 void ScreenHeader::setTitle(const QString& title)
 {
     m_title->setText(title);
@@ -119,8 +146,11 @@ void ScreenHeader::changeEvent(QEvent* event)
 
 void ScreenHeader::paintSymbol()
 {
-    m_symbol->setPixmap(symbols::pixmap(m_symbolName, symbolSize(),
-                                        style::color(style::SystemColor::accent, palette()), devicePixelRatioF()));
+    const QPixmap symbol = symbols::pixmap(m_symbolName, symbolSize(),
+                                           style::color(style::SystemColor::accent, palette()), devicePixelRatioF());
+    m_symbol->setPixmap(symbol);
+    if (m_symbolButton)
+        m_symbolButton->setIcon(QIcon(symbol));
 }
 
 } // namespace tolva

@@ -3,9 +3,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace tolva {
 
@@ -22,6 +25,12 @@ public:
 
     void setSymbol(const QString& symbol);
     const QString& symbol() const { return m_symbolName; }
+    // With a help text the symbol becomes a flat button that says so in
+    // its tooltip and to accessibility, and emits symbolClicked; without
+    // one it is a plain picture again, hidden from accessibility.
+    void setSymbolAction(const std::optional<QString>& help);
+    // The symbol's button while it is one; null otherwise.
+    QToolButton* symbolButton() const;
     void setTitle(const QString& title);
     QString title() const;
     void setSubtitle(const QString& subtitle);
@@ -36,6 +45,9 @@ public:
     // The symbol's size in points: the large-title font's height.
     static int symbolSize();
 
+signals:
+    void symbolClicked();
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -44,6 +56,7 @@ private:
 
     QString m_symbolName;
     QLabel* m_symbol;
+    QToolButton* m_symbolButton = nullptr;
     QLabel* m_title;
     QLabel* m_subtitle;
     QHBoxLayout* m_row;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
+#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -143,6 +144,14 @@ QFrame* divider(QWidget* parent)
     line->setFrameShadow(QFrame::Plain);
     setTextColor(*line, SystemColor::separator);
     return line;
+}
+
+void paintBar(QWidget& bar)
+{
+    QPainter painter(&bar);
+    painter.fillRect(bar.rect(), bar.palette().color(QPalette::Window));
+    painter.setPen(color(SystemColor::separator, bar.palette()));
+    painter.drawLine(bar.rect().topLeft(), bar.rect().topRight());
 }
 
 void makeProminent(QAbstractButton& button)

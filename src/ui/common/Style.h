@@ -66,6 +66,9 @@ constexpr int points(double value)
 void setTextColor(QWidget& widget, SystemColor color);
 // A thin horizontal line in the separator colour between parts of a view.
 QFrame* divider(QWidget* parent = nullptr);
+// Paints a bar along the bottom of a view from its paintEvent: its own
+// surface, with a divider along its top edge.
+void paintBar(QWidget& bar);
 
 // The looks the system gives buttons by their role and size.
 // The main action of a header, sheet or bar: filled with the accent, the

@@ -1,6 +1,7 @@
 #include "ui/items/CleanupSheet.h"
 
 #include "system/ToolRunner.h"
+#include "ui/common/FormPanel.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/common/StartTask.h"
@@ -11,8 +12,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -25,24 +24,6 @@ const QStringList cleanupDryRun{QStringLiteral("cleanup"), QStringLiteral("--pru
 const QStringList autoremoveDryRun{QStringLiteral("autoremove"), QStringLiteral("--dry-run")};
 const QStringList autoremove{QStringLiteral("autoremove")};
 const QStringList cleanup{QStringLiteral("cleanup"), QStringLiteral("--prune=all")};
-
-// The grouped form's rounded panel.
-class FormPanel : public QFrame {
-public:
-    using QFrame::QFrame;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style::points(8), style::points(8));
-        painter.fillPath(shape, style::fill(4, palette()));
-        painter.setPen(QPen(style::color(style::SystemColor::separator, palette()), 1));
-        painter.drawPath(shape);
-    }
-};
 
 // The form as tall as its rows at the sheet's width, up to its limit;
 // beyond that it scrolls.

@@ -51,6 +51,19 @@ std::optional<QString> writeText(const QString& path, const QString& text)
     }
 }
 
+namespace {
+
+// Saves the text under the title and name; a failure becomes the model's
+// alert, unless the model is gone by then.
+QCoro::Task<void> exportText(QPointer<AppModel> model, FilePanel& panel, QString text, QString title, QString name)
+{
+    const std::optional<QString> failure = co_await saveText(panel, text, title, name);
+    if (failure && model)
+        model->setAlertMessage(*failure);
+}
+
+} // namespace
+
 QString setupFileName(const SavedSetup& setup)
 {
     QString name = AnsiblePlaybook::exportFileName(setup);
@@ -73,9 +86,7 @@ QCoro::Task<void> exportSetup(AppModel& model, FilePanel& panel, SavedSetup setu
     }
     const QString title = translate("Export Setup");
     const QString name = setupFileName(setup);
-    const std::optional<QString> failure = co_await saveText(panel, text, title, name);
-    if (failure && target)
-        target->setAlertMessage(*failure);
+    co_await exportText(target, panel, text, title, name);
 }
 
 SavedSetup readSetupFile(const QString& path, Timestamp createdAt)
@@ -125,9 +136,7 @@ QCoro::Task<void> exportFlake(AppModel& model, FilePanel& panel, SavedSetup setu
         = NixDarwinFlake::nixDarwinFlake(setup, platform::UserAccount::loginName(), hostPlatform(machineName()));
     const QString title = translate("Export nix-darwin Flake");
     const QString name = QStringLiteral("flake.nix");
-    const std::optional<QString> failure = co_await saveText(panel, text, title, name);
-    if (failure && target)
-        target->setAlertMessage(*failure);
+    co_await exportText(target, panel, text, title, name);
 }
 
 QCoro::Task<void> exportBrewfile(AppModel& model, FilePanel& panel, QList<Item> items)
@@ -136,9 +145,16 @@ QCoro::Task<void> exportBrewfile(AppModel& model, FilePanel& panel, QList<Item> 
     const QString text = Brewfile::exportText(items);
     const QString title = translate("Export Brewfile");
     const QString name = QStringLiteral("Brewfile");
-    const std::optional<QString> failure = co_await saveText(panel, text, title, name);
-    if (failure && target)
-        target->setAlertMessage(*failure);
+    co_await exportText(target, panel, text, title, name);
+}
+
+QCoro::Task<void> exportAnsiblePlaybook(AppModel& model, FilePanel& panel, SavedSetup setup)
+{
+    QPointer<AppModel> target(&model);
+    const QString text = AnsiblePlaybook::ansiblePlaybook(setup);
+    const QString title = translate("Export Ansible Playbook");
+    const QString name = AnsiblePlaybook::exportFileName(setup);
+    co_await exportText(target, panel, text, title, name);
 }
 
 } // namespace tolva::filePanels

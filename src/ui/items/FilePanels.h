@@ -67,4 +67,8 @@ QString machineName();
 // The items as a "Brewfile", under "Export Brewfile".
 QCoro::Task<void> exportBrewfile(AppModel& model, FilePanel& panel, QList<Item> items);
 
+// The setup as an Ansible playbook, under "Export Ansible Playbook",
+// proposing the slug of its name with ".yml".
+QCoro::Task<void> exportAnsiblePlaybook(AppModel& model, FilePanel& panel, SavedSetup setup);
+
 } // namespace tolva::filePanels

@@ -277,7 +277,7 @@ void RootView::route()
         m_screen->deleteLater();
     }
     m_screenIdentity = route.identity;
-    m_screen = route.build(*m_model, *m_listFilter, arguments);
+    m_screen = route.build(*m_model, *m_listFilter, *m_panel, arguments);
     m_screen->setParent(this);
     m_screenSlot->addWidget(m_screen);
     connect(m_screen, &Screen::headingChanged, this, [this] { followHeading(); });

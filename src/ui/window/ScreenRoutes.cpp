@@ -4,8 +4,12 @@
 #include "ui/items/HistoryView.h"
 #include "ui/items/InstalledView.h"
 #include "ui/items/UpdatesView.h"
+#include "ui/window/KitView.h"
 #include "ui/window/PlaceholderScreen.h"
 #include "ui/window/SearchResults.h"
+#include "ui/window/SelectionView.h"
+#include "ui/window/SetupView.h"
+#include "ui/window/TapView.h"
 #include "ui/window/ViewScreen.h"
 
 namespace tolva::screenRoutes {
@@ -19,7 +23,7 @@ Route placeholder(QString identity, PlaceholderScreen::HeadingOf heading, std::o
 {
     return Route{std::move(identity),
                  [heading = std::move(heading), emptyTitle = std::move(emptyTitle),
-                  symbol = std::move(symbol)](AppModel& model, const ListFilterText& listFilter,
+                  symbol = std::move(symbol)](AppModel& model, const ListFilterText& listFilter, FilePanel&,
                                               const ScreenArguments& arguments) -> Screen* {
                      QWidget* body = emptyTitle ? new EmptyStateView(*emptyTitle, symbol) : nullptr;
                      return new PlaceholderScreen(model, listFilter, arguments, heading, body);
@@ -29,6 +33,16 @@ Route placeholder(QString identity, PlaceholderScreen::HeadingOf heading, std::o
 PlaceholderScreen::HeadingOf fixedHeading(const QString& title)
 {
     return [title](const AppModel&, const ScreenArguments&) { return Heading{title, {}}; };
+}
+
+// A screen that takes the window's file panel.
+template <typename View>
+Route screen(QString identity)
+{
+    return Route{std::move(identity), [](AppModel& model, const ListFilterText& listFilter, FilePanel& panel,
+                                         const ScreenArguments& arguments) -> Screen* {
+                     return new View(model, listFilter, panel, arguments);
+                 }};
 }
 
 QString kindName(const std::optional<Item::Kind>& kind)
@@ -51,7 +65,7 @@ QString kindName(const std::optional<Item::Kind>& kind)
 template <typename View>
 Route viewScreen(QString identity, void (View::*filter)(const QString&) = nullptr)
 {
-    return Route{std::move(identity), [filter](AppModel& model, const ListFilterText& listFilter,
+    return Route{std::move(identity), [filter](AppModel& model, const ListFilterText& listFilter, FilePanel&,
                                                const ScreenArguments& arguments) -> Screen* {
                      auto* view = new View(model);
                      ViewScreen::ApplyFilter apply;
@@ -100,10 +114,7 @@ Route route(const AppModel& model, const ScreenArguments& arguments)
         const QString slug = std::get<Destination::Kit>(destination.value).slug;
         if (!findKit(model, slug))
             return placeholder(QStringLiteral("kit-missing:") + slug, fixedHeading({}));
-        return placeholder(QStringLiteral("kit:") + slug, [slug](const AppModel& model, const ScreenArguments&) {
-            const Kit* kit = findKit(model, slug);
-            return Heading{kit ? kit->title : QString(), {}};
-        });
+        return screen<KitView>(QStringLiteral("kit:") + slug);
     }
     case Destination::Kind::setup: {
         const QUuid id = std::get<Destination::Setup>(destination.value).id;
@@ -111,23 +122,21 @@ Route route(const AppModel& model, const ScreenArguments& arguments)
         if (!findSetup(model, id))
             return placeholder(QStringLiteral("setup-missing:") + key, fixedHeading({}),
                                QObject::tr("This setup was deleted"), QStringLiteral("square.stack"));
-        return placeholder(QStringLiteral("setup:") + key, [id](const AppModel& model, const ScreenArguments& arguments) {
-            const SavedSetup* setup = findSetup(model, id);
-            const SetupSection section = std::get<Destination::Setup>(arguments.destination.value).section;
-            // The Apps & Tools section goes without a subtitle.
-            return Heading{setup ? setup->name : QString(),
-                           section == SetupSection::packages ? QString() : title(section)};
-        });
+        // Another section of the same setup keeps the screen.
+        return screen<SetupView>(QStringLiteral("setup:") + key);
     }
     case Destination::Kind::tap: {
         const QString name = std::get<Destination::Tap>(destination.value).name;
         if (!findTap(model, name))
             return placeholder(QStringLiteral("tap-missing:") + name, fixedHeading({}),
                                QObject::tr("This tap was removed"), QStringLiteral("shippingbox"));
-        return placeholder(QStringLiteral("tap:") + name, fixedHeading(name));
+        return screen<TapView>(QStringLiteral("tap:") + name);
     }
     case Destination::Kind::selection:
-        return placeholder(QStringLiteral("selection"), fixedHeading(QObject::tr("Selected")));
+        return Route{QStringLiteral("selection"), [](AppModel& model, const ListFilterText& listFilter, FilePanel&,
+                                                     const ScreenArguments& arguments) -> Screen* {
+                         return new SelectionView(model, listFilter, arguments);
+                     }};
     case Destination::Kind::history:
         return viewScreen<HistoryView>(QStringLiteral("history"));
     case Destination::Kind::updates:
@@ -137,7 +146,8 @@ Route route(const AppModel& model, const ScreenArguments& arguments)
     case Destination::Kind::browse:
         // A new source starts the screen afresh; new search text does not.
         return Route{QStringLiteral("browse:") + kindName(arguments.kind),
-                     [](AppModel& model, const ListFilterText& listFilter, const ScreenArguments& arguments) -> Screen* {
+                     [](AppModel& model, const ListFilterText& listFilter, FilePanel&,
+                        const ScreenArguments& arguments) -> Screen* {
                          return new SearchResults(model, listFilter, arguments);
                      }};
     }

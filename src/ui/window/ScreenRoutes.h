@@ -9,6 +9,7 @@
 
 namespace tolva {
 
+class FilePanel;
 class ListFilterText;
 
 // Which screen the main window's detail column shows for a place: the one
@@ -20,7 +21,10 @@ struct Route {
     // The screen is built afresh when this changes; otherwise the shown one
     // gets the new arguments.
     QString identity;
-    std::function<Screen*(AppModel& model, const ListFilterText& listFilter, const ScreenArguments& arguments)> build;
+    // The panel names the files the screen reads or writes.
+    std::function<Screen*(AppModel& model, const ListFilterText& listFilter, FilePanel& panel,
+                          const ScreenArguments& arguments)>
+        build;
 };
 
 Route route(const AppModel& model, const ScreenArguments& arguments);

@@ -261,11 +261,7 @@ void SelectionBar::confirmInstall()
 
 void SelectionBar::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    // The bar's own surface, with a divider along its top edge.
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setPen(style::color(style::SystemColor::separator, palette()));
-    painter.drawLine(rect().topLeft(), rect().topRight());
+    style::paintBar(*this);
 }
 
 } // namespace tolva

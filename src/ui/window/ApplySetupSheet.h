@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/AppModel.h"
+#include "catalog/CatalogEntry.h"
+#include "engine/InstallPlan.h"
+#include "model/SavedSetup.h"
+#include "ui/common/ViewTask.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tolva {
+
+// The review before a saved setup is applied: what the run would do, in
+// groups (apps and tools, developer tools, dotfiles, Mac preferences), a
+// few notes on what to expect, and "Apply Setup", which closes the sheet
+// and starts the setup's run. It plans as the run does, on the model's
+// state of the moment, and plans again whenever that state changes; on
+// opening it reads the developer tools' state again.
+class ApplySetupSheet : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int sheetWidth = 560;
+    static constexpr int sheetHeight = 600;
+
+    // One row of a group: a label with a value at the trailing edge, or a
+    // note in the secondary style.
+    struct Row {
+        QString label;
+        QString value;
+        std::optional<CatalogEntry> entry; // its icon leads the label
+        bool isNote = false;
+        QString help;
+        bool operator==(const Row&) const = default;
+    };
+    struct Group {
+        QString title;
+        QList<Row> rows;
+        bool operator==(const Group&) const = default;
+    };
+
+    // The groups that show the plan of the setup, in order.
+    static QList<Group> groups(const AppModel& model, const SavedSetup& setup, const InstallPlan& plan);
+    // The notes under the form, joined by spaces; empty when there are none.
+    static QString notes(const AppModel& model, const SavedSetup& setup, const InstallPlan& plan);
+    // What an item's step does, as its row says: "Install app", "Update"...
+    static QString badge(const InstallStep::Action& action);
+
+    ApplySetupSheet(AppModel& model, SavedSetup setup, QWidget* parent = nullptr);
+
+    const SavedSetup& setup() const { return m_setup; }
+    // The setup as it is now; the review follows it.
+    void setSetup(SavedSetup setup);
+
+    const InstallPlan& plan() const { return m_plan; }
+    const QList<Group>& shownGroups() const { return m_groups; }
+    QLabel* notesLabel() const { return m_notes; }
+    QPushButton* applyButton() const { return m_apply; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    // "Apply Setup": closes the sheet, then starts the setup's run.
+    void apply();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void follow();
+    void showGroups();
+
+    QPointer<AppModel> m_model;
+    SavedSetup m_setup;
+    InstallPlan m_plan;
+    QList<Group> m_groups;
+    bool m_groupsShown = false;
+    QLabel* m_title;
+    QWidget* m_form;
+    QVBoxLayout* m_formRows;
+    QLabel* m_notes;
+    QPushButton* m_cancel;
+    QPushButton* m_apply;
+    ViewTask m_developerState{this};
+};
+
+} // namespace tolva
