@@ -165,8 +165,14 @@ QCoro::Task<RunState::Outcome> AppModel::runStep(InstallStep step, std::optional
     setRunsInstaller(action, false);
     changeInPlace(m_stepTasks, &AppModel::stepTasksChanged, [&action](auto& tasks) { tasks.remove(action); });
 
-    if (error)
-        co_return RunState::Outcome::failed(-1, {userMessage(error)});
+    if (error) {
+        // The reason is the step's one output line, in the log as in the
+        // outcome: a terminal would otherwise show a failure without a why.
+        const QString reason = userMessage(error);
+        if (m_runLog)
+            (*m_runLog)(QStringLiteral("    ") + reason);
+        co_return RunState::Outcome::failed(-1, {reason});
+    }
     if (*status == 0)
         co_return RunState::Outcome::installed();
     const QStringList output = m_stepOutput.value(action);

@@ -272,11 +272,13 @@ TEST_F(RunLane, LogsEachStepAndKeepsTheLinesOfStepsThatAreNotItems)
     EXPECT_TRUE(model->stepStarted().isEmpty());
 
     // The lanes' lines interleave; each lane's come in its order.
-    const QStringList cargoLines{"==> ripgrep with Cargo", "    Failed (exit status -1)"};
+    // A step that couldn't start logs why it failed.
+    const QStringList cargoLines{"==> ripgrep with Cargo", "    Cargo is not installed", "    Failed (exit status -1)"};
     QStringList homebrewLines = log;
     homebrewLines.removeIf([&cargoLines](const QString& line) { return cargoLines.contains(line); });
     EXPECT_EQ(homebrewLines, (QStringList{"==> Downloading 2 apps and tools", "==> Add tap acme/tools",
                                           "    Tapped 1 command", "    Done", "==> wget", "    Pouring wget", "    Done",
                                           "==> jq", "    Error: jq failed", "    Failed (exit status 2)"}));
-    EXPECT_LT(logIndex(cargoLines.first()), logIndex(cargoLines.last()));
+    EXPECT_LT(logIndex(cargoLines[0]), logIndex(cargoLines[1]));
+    EXPECT_LT(logIndex(cargoLines[1]), logIndex(cargoLines[2]));
 }
