@@ -35,8 +35,7 @@ KitView::KitView(AppModel& model, const ListFilterText& listFilter, FilePanel& p
         m_menuButton->setMenuIndicatorShown(false);
     }
     m_collection = new CollectionView(model, panel, {}, m_menuButton);
-    m_collection->setFilter(listFilter.text());
-    connect(&listFilter, &ListFilterText::changed, m_collection, &CollectionView::setFilter);
+    listFilter.applyTo(m_collection, &CollectionView::setFilter);
     m_gate = new CatalogGate(model, m_collection, this);
 
     auto* layout = new QVBoxLayout(this);

@@ -17,6 +17,15 @@ public:
     // Notifies only when the text changes.
     void setText(const QString& text);
 
+    // Gives `receiver` the text now and again on every change, for as long
+    // as the receiver lives.
+    template <typename Receiver>
+    void applyTo(Receiver* receiver, void (Receiver::*setFilter)(const QString&)) const
+    {
+        (receiver->*setFilter)(m_text);
+        connect(this, &ListFilterText::changed, receiver, setFilter);
+    }
+
 signals:
     void changed(const QString& text);
 

@@ -105,8 +105,7 @@ SearchResults::SearchResults(AppModel& model, const ListFilterText& listFilter, 
     m_list->setShowsUpdateVersions(false);
     m_list->setMarksInstalled(true);
     m_list->setOnReachEnd([this] { showMore(); });
-    m_list->setFilter(listFilter.text());
-    connect(&listFilter, &ListFilterText::changed, m_list, &ItemList::setFilter);
+    listFilter.applyTo(m_list, &ItemList::setFilter);
 
     auto* results = new QVBoxLayout(m_results);
     results->setContentsMargins(0, 0, 0, 0);

@@ -21,8 +21,7 @@ SelectionView::SelectionView(AppModel& model, const ListFilterText& listFilter, 
     m_emptyState->setObjectName(QStringLiteral("selectionEmptyState"));
     m_list->setShowsUpdateVersions(false);
     m_list->setMarksInstalled(true);
-    m_list->setFilter(listFilter.text());
-    connect(&listFilter, &ListFilterText::changed, m_list, &ItemList::setFilter);
+    listFilter.applyTo(m_list, &ItemList::setFilter);
 
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_list);

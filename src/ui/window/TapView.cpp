@@ -29,8 +29,7 @@ TapView::TapView(AppModel& model, const ListFilterText& listFilter, FilePanel& p
     m_refresh->setAutoDefault(false);
     connect(m_refresh, &QPushButton::clicked, this, &TapView::refresh);
     m_collection = new CollectionView(model, panel, {}, m_refresh, this);
-    m_collection->setFilter(listFilter.text());
-    connect(&listFilter, &ListFilterText::changed, m_collection, &CollectionView::setFilter);
+    listFilter.applyTo(m_collection, &CollectionView::setFilter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
