@@ -490,6 +490,10 @@ public:
     // Downloads Homebrew's latest installer package and hands it to the
     // desktop to open; a failure becomes the alert. Never throws.
     QCoro::Task<void> installHomebrew();
+    // Starts Apple's installer of the Command Line Tools and brings its
+    // window to the front. Never throws and reports nothing: whether the
+    // tools arrived is learned by looking for them again.
+    QCoro::Task<void> startCommandLineToolsInstaller();
     // The run view's Done: forgets the finished run and its output. Does
     // nothing while a run is active.
     void dismissRun();

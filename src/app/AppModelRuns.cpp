@@ -1,6 +1,7 @@
 // Starting and finishing runs, their lanes, Stop Now and the install history.
 #include "app/AppModel.h"
 
+#include "system/CommandLineToolsInstaller.h"
 #include "system/HomebrewInstaller.h"
 #include "system/ToolRunner.h"
 
@@ -233,6 +234,15 @@ QCoro::Task<void> AppModel::installHomebrew()
     // The desktop takes it from here; the installation is not followed.
     if (!m_layers.workspace || !m_layers.workspace->openFile(*package))
         setAlertMessage(tr("Couldn't open the Homebrew installer: ") + *package);
+}
+
+QCoro::Task<void> AppModel::startCommandLineToolsInstaller()
+{
+    // The layer is shared, so it outlives the model if the window goes.
+    const std::shared_ptr<platform::RunningApplications> applications = m_layers.runningApplications;
+    if (!applications)
+        co_return;
+    co_await runCommandLineToolsInstaller(*applications);
 }
 
 void AppModel::dismissRun()

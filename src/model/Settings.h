@@ -40,6 +40,8 @@ struct Settings {
     QString codesign{QStringLiteral("/usr/bin/codesign")};
     QString spctl{QStringLiteral("/usr/sbin/spctl")};
     QString killall{QStringLiteral("/usr/bin/killall")};
+    // Present and executable once Apple's Command Line Tools are installed.
+    QString commandLineToolsProbe{QStringLiteral("/Library/Developer/CommandLineTools/usr/bin/git")};
     QString git{QStringLiteral("/usr/bin/git")};
     // Runs a command as the administrator once the desktop has asked for
     // the password (installing the command-line wrapper).

@@ -4,6 +4,7 @@
 #include "system/ToolRunner.h"
 
 #include <QCoroTimer>
+#include <QFileInfo>
 
 namespace tolva {
 namespace {
@@ -40,6 +41,12 @@ QCoro::Task<void> runCommandLineToolsInstaller(platform::RunningApplications& ap
         } catch (...) {
         }
     }
+}
+
+bool hasCommandLineTools()
+{
+    const QFileInfo probe(Settings::current().commandLineToolsProbe);
+    return probe.isFile() && probe.isExecutable();
 }
 
 bool mentionsMissingCommandLineTools(const QStringList& lines)

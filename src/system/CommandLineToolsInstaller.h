@@ -26,6 +26,10 @@ using InstallerSleep = std::function<QCoro::Task<void>(std::chrono::milliseconds
 QCoro::Task<void> runCommandLineToolsInstaller(platform::RunningApplications& applications,
                                                InstallerSleep sleep = {});
 
+// Whether Apple's Command Line Tools are installed: their git is there and
+// executable.
+bool hasCommandLineTools();
+
 // Whether a failed step's output says the Command Line Tools are missing.
 bool mentionsMissingCommandLineTools(const QStringList& lines);
 

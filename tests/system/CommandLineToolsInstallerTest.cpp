@@ -6,6 +6,8 @@
 #include "StandInTools.h"
 #include "TestHome.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -112,4 +114,18 @@ TEST(CommandLineToolsInstaller, RecognizesTheMissingToolsMessages)
     };
     for (const Case& c : cases)
         EXPECT_EQ(mentionsMissingCommandLineTools(c.lines), c.mentions) << c.lines.join(u'|').toStdString();
+}
+
+TEST(CommandLineToolsInstaller, ToolsCountAsInstalledOnlyWhenTheirGitRuns)
+{
+    TestHome home;
+    const QString probe = home.path(QStringLiteral("CommandLineTools/usr/bin/git"));
+    TestHome::changeSettings([&](Settings& s) { s.commandLineToolsProbe = probe; });
+    EXPECT_FALSE(hasCommandLineTools());
+
+    home.writeFile(QStringLiteral("CommandLineTools/usr/bin/git"), "#!/bin/sh\n");
+    EXPECT_FALSE(hasCommandLineTools()) << "not executable";
+
+    ASSERT_TRUE(QFile::setPermissions(probe, QFile::permissions(probe) | QFile::ExeOwner | QFile::ExeUser));
+    EXPECT_TRUE(hasCommandLineTools());
 }

@@ -354,4 +354,28 @@ TEST_F(FilePanelsDialog, OpenPanelCancelsOnRejectAndWhenItsWindowGoes)
     EXPECT_FALSE(*outcome.value);
 }
 
+TEST_F(FilePanelsDialog, OpenPanelTakesItsOptions)
+{
+    window->show();
+    const QString start = home.home() + QStringLiteral("/start");
+    ASSERT_TRUE(QDir().mkpath(start));
+    FilePanel::OpenOptions options;
+    options.foldersOnly = true;
+    options.startFolder = start;
+    options.showsHiddenFiles = true;
+    options.acceptText = QStringLiteral("Restore");
+    QCoro::Task<std::optional<QString>> choosing = panel.chooseFileToOpen(QStringLiteral("Choose Folder"), options);
+    QFileDialog* shown = dialog();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(shown->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(QDir(shown->directory()).canonicalPath(), QDir(start).canonicalPath());
+    EXPECT_TRUE(shown->filter().testFlag(QDir::Hidden));
+    EXPECT_EQ(shown->labelText(QFileDialog::Accept), QStringLiteral("Restore"));
+    shown->reject();
+    const Outcome<std::optional<QString>> outcome = awaitOutcome(std::move(choosing));
+    ASSERT_TRUE(outcome.value);
+    EXPECT_FALSE(*outcome.value);
+}
+
 } // namespace

@@ -9,9 +9,9 @@ std::optional<QString> ScriptedFilePanel::next()
     return answers.takeFirst();
 }
 
-QCoro::Task<std::optional<QString>> ScriptedFilePanel::chooseFileToOpen(QString title)
+QCoro::Task<std::optional<QString>> ScriptedFilePanel::chooseFileToOpen(QString title, OpenOptions options)
 {
-    requests.append(open(title));
+    requests.append(open(title, options));
     co_return next();
 }
 

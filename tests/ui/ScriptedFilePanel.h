@@ -18,6 +18,7 @@ public:
         Kind kind;
         QString title;
         QString proposedName; // empty for an open panel
+        OpenOptions options;  // default for a save panel
         bool operator==(const Request&) const = default;
     };
 
@@ -25,11 +26,14 @@ public:
     QList<std::optional<QString>> answers;
     QList<Request> requests;
 
-    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString title) override;
+    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString title, OpenOptions options = {}) override;
     QCoro::Task<std::optional<QString>> chooseSaveLocation(QString title, QString proposedName) override;
 
-    static Request open(const QString& title) { return {Request::Kind::open, title, {}}; }
-    static Request save(const QString& title, const QString& name) { return {Request::Kind::save, title, name}; }
+    static Request open(const QString& title, const OpenOptions& options = {})
+    {
+        return {Request::Kind::open, title, {}, options};
+    }
+    static Request save(const QString& title, const QString& name) { return {Request::Kind::save, title, name, {}}; }
 
 private:
     std::optional<QString> next();

@@ -24,12 +24,20 @@ QFileDialog* DialogFilePanel::makeDialog(const QString& title) const
     return dialog;
 }
 
-QCoro::Task<std::optional<QString>> DialogFilePanel::chooseFileToOpen(QString title)
+QCoro::Task<std::optional<QString>> DialogFilePanel::chooseFileToOpen(QString title, OpenOptions options)
 {
     QFileDialog* dialog = makeDialog(title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("DialogFilePanel", "Open"));
+    dialog->setFileMode(options.foldersOnly ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    if (options.foldersOnly)
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    if (!options.startFolder.isEmpty())
+        dialog->setDirectory(options.startFolder);
+    if (options.showsHiddenFiles)
+        dialog->setFilter(dialog->filter() | QDir::Hidden);
+    dialog->setLabelText(QFileDialog::Accept, options.acceptText.isEmpty()
+                                                  ? QCoreApplication::translate("DialogFilePanel", "Open")
+                                                  : options.acceptText);
     return run(dialog, m_lastFolder);
 }
 

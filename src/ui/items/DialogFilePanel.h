@@ -20,7 +20,7 @@ class DialogFilePanel : public FilePanel {
 public:
     explicit DialogFilePanel(QWidget* window);
 
-    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString title) override;
+    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString title, OpenOptions options = {}) override;
     QCoro::Task<std::optional<QString>> chooseSaveLocation(QString title, QString proposedName) override;
 
 private:
