@@ -155,7 +155,7 @@ TEST(OnboardingView, TheInstallButtonWaitsForHomebrewAndAnEndedRun)
     EXPECT_EQ(test.finished, 1);
 }
 
-TEST(OnboardingView, WithoutStepsTheWelcomeLeadsStraightToTheReviewAndEscapeSkips)
+TEST(OnboardingView, WithoutStepsTheToolsPageLeadsStraightToTheReviewAndEscapeSkips)
 {
     Assistant test(QList<OnboardingStep>{});
     test.view.mainButton()->click();

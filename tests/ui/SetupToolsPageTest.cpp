@@ -161,14 +161,20 @@ TEST(SetupToolsPage, AnActivationFindsTheCommandLineTools)
     EXPECT_EQ(again.commandLineToolsRow()->status(), ToolRow::Status::ready);
 }
 
-// "Install" starts Apple's installer, which is absent here: nothing visible
-// changes and the row stays as it was.
+// "Install" starts Apple's installer, which never appears here: nothing
+// visible changes and the row stays as it was.
 TEST(SetupToolsPage, InstallingTheCommandLineToolsChangesNothingHere)
 {
     ToolsFixture f;
+    f.home.tools.add(QStringLiteral("xcode-select"));
+    f.home.tools.write();
+    TestHome::changeSettings(
+        [&](Settings& settings) { settings.xcodeSelect = f.home.tools.path(QStringLiteral("xcode-select")); });
     f.page.commandLineToolsRow()->actionButton()->click();
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.home.tools.endedCalls(QStringLiteral("xcode-select")) == 1; }));
+    EXPECT_EQ(f.home.tools.commandLines(QStringLiteral("xcode-select")), QStringList{QStringLiteral("--install")});
     EXPECT_EQ(f.page.commandLineToolsRow()->status(), ToolRow::Status::action);
+    expectShows(*f.page.commandLineToolsRow());
     EXPECT_FALSE(f.model.alertMessage().has_value());
 }
 
