@@ -6,6 +6,7 @@
 #include "ui/common/PlainText.h"
 #include "ui/editors/DotfilesPreviewView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -271,6 +272,32 @@ TEST(DotfilesView, PreviewSavesOnlyAfterItSucceeds)
     EXPECT_EQ(editor.error(), QStringLiteral("The setups file is damaged."));
     EXPECT_EQ(editor.previewSheet(), nullptr);
     EXPECT_FALSE(editor.preview().has_value());
+}
+
+// Nothing stops a preview: one that ends after the editor went still saves
+// the configuration, and opens no sheet.
+TEST(DotfilesView, APreviewEndingAfterTheEditorWentStillSaves)
+{
+    DotfilesEditorFixture f;
+    DotfilesView& editor = f.open(DotfilesConfiguration{
+        f.source.url(), QString(), {f.dotfile(QStringLiteral(".zshrc"), QStringLiteral(".zshrc"))}});
+    ASSERT_TRUE(f.load());
+    f.destinationField(0)->setText(QStringLiteral(".zshrc-late"));
+    QTest::mouseClick(editor.previewButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor.isPreviewing());
+    f.window.reset();
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<DotfilesConfiguration> saved = f.savedSetup().dotfiles;
+            return saved && !saved->files.isEmpty()
+                && saved->files[0].destination.value() == QStringLiteral(".zshrc-late");
+        },
+        30000));
+    settle();
+    EXPECT_EQ(qApp->activeModalWidget(), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<DotfilesPreviewView*>(widget), nullptr);
 }
 
 // "Choose Local Repository…" asks the panel for a folder and puts its
