@@ -15,6 +15,7 @@
 #include "ui/common/Symbols.h"
 #include "ui/editors/DotfilesPreviewView.h"
 #include "ui/items/FilePanel.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -860,8 +861,9 @@ void DotfilesView::finishPreview(std::optional<DotfilesPreview> preview, std::op
 
 void DotfilesView::showPreview()
 {
-    // Over the window, not the editor: the sheet outlives a rebuilt screen.
-    auto* sheet = new DotfilesPreviewView(*m_preview, window());
+    // Over the window (or the dialog open on it), not the editor: the sheet
+    // outlives a rebuilt screen.
+    auto* sheet = new DotfilesPreviewView(*m_preview, WindowPresenter::sheetParent(this));
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this, [this] {
         m_preview.reset();
