@@ -865,10 +865,15 @@ void DotfilesView::showPreview()
     // outlives a rebuilt screen.
     auto* sheet = new DotfilesPreviewView(*m_preview, WindowPresenter::sheetParent(this));
     m_sheet = sheet;
-    connect(sheet, &QDialog::finished, this, [this] {
+    // However it ends: closed, or taken down with its window.
+    const auto closed = [this] {
+        if (!m_preview)
+            return;
         m_preview.reset();
         refresh();
-    });
+    };
+    connect(sheet, &QDialog::finished, this, closed);
+    connect(sheet, &QObject::destroyed, this, closed);
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();
 }
