@@ -11,6 +11,7 @@
 #include "ui/window/ListFilterText.h"
 #include "ui/window/ScreenRoutes.h"
 #include "ui/window/SetupComparisonBar.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -86,7 +87,7 @@ void SetupView::reviewExtras()
     // Nothing to offer without a comparison.
     if (m_extrasSheet || !m_drift)
         return;
-    auto* sheet = new AddExtrasSheet(model(), m_setup, m_drift->extra, window());
+    auto* sheet = new AddExtrasSheet(model(), m_setup, m_drift->extra, WindowPresenter::sheetParent(this));
     m_extrasSheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();
