@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -593,10 +594,37 @@ TEST(MacPreferencesView, WorkFinishesAfterTheEditorHasGone)
     f.mac(dock, "tilesize", Value::integer(48));
     f.open().applyToThisMac();
     f.view.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.macValue(dock, "tilesize") == MacPreferences::storedValue(Value::integer(64)); }));
+    // The store is read here only once the pool is done with it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.backups().size() == 1; }));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
     settle();
+    EXPECT_EQ(f.macValue(dock, "tilesize"), MacPreferences::storedValue(Value::integer(64)));
     EXPECT_FALSE(f.model.alertMessage());
+
+    // An open sheet goes with its editor.
+    MacPreferencesView& again = f.open();
+    again.addCustomSetting();
+    QPointer<CustomSettingSheet> sheet = again.customSheet();
+    ASSERT_TRUE(sheet);
+    f.view.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
+}
+
+// A restart that fails shows the tool's own words and keeps its button.
+TEST(MacPreferencesView, AFailedRestartShowsWhyAndKeepsItsButton)
+{
+    EditorFixture f({setting(dock, "tilesize", Value::integer(64))});
+    f.home.tools.add(QStringLiteral("killall")).otherwise({{}, "killall: operation not permitted\n", 2});
+    f.home.tools.write();
+    TestHome::changeSettings([&](Settings& settings) { settings.killall = f.home.tools.path(QStringLiteral("killall")); });
+    MacPreferencesView& view = f.open();
+    view.applyToThisMac();
+    ASSERT_TRUE(f.settled());
+    view.restartApps();
+    ASSERT_TRUE(f.settled());
+    EXPECT_EQ(view.error(), "killall: operation not permitted");
+    EXPECT_TRUE(view.restartButton()->isVisible());
+    EXPECT_EQ(view.outcomeLabel()->text(), "Applied 1 change");
 }
 
 TEST(MacPreferencesView, Screenshots)
