@@ -8,6 +8,7 @@
 
 #include "catalog/LocaleFormat.h"
 #include "ui/common/ScreenHeader.h"
+#include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
 #include "ui/editors/MacPreferencesView.h"
 #include "ui/editors/SectionSummary.h"
@@ -123,10 +124,15 @@ TEST(SetupView, EachSectionShowsItsContentUnderTheSetupsName)
         QWidget* editor = view.editor();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->objectName(), QString::fromUtf8(row.editor));
-        if (auto* summary = qobject_cast<SectionSummary*>(editor))
+        if (auto* summary = qobject_cast<SectionSummary*>(editor)) {
             EXPECT_EQ(summary->setupId(), setup.id);
-        if (auto* preferences = qobject_cast<MacPreferencesView*>(editor))
+        }
+        if (auto* dotfiles = qobject_cast<DotfilesView*>(editor)) {
+            EXPECT_EQ(dotfiles->setupId(), setup.id);
+        }
+        if (auto* preferences = qobject_cast<MacPreferencesView*>(editor)) {
             EXPECT_EQ(preferences->setupId(), setup.id);
+        }
         EXPECT_NE(view.editor(), before.data()) << "a new editor for each section";
     }
 
