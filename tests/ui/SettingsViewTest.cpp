@@ -342,8 +342,9 @@ TEST(SettingsViewUpdates, LastRunShowsTheLogsDateOnlyWhenThereIsALog)
     ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
     file.close();
 
-    showAgain(view);
-    settle();
+    // Coming back to the tab reads the log again.
+    showTab(view, 0);
+    showTab(view, 1);
     EXPECT_TRUE(shows(lastRunRow));
     EXPECT_EQ(label(view, "lastAutoUpdateRun").text(), LocaleFormat::abbreviatedDateTime(written));
     UrlCatcher catcher;

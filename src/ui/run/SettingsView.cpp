@@ -39,7 +39,11 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     addTab(buildUpdatesTab(), symbol(QStringLiteral("arrow.down.circle")), tr("Updates"));
     addTab(buildAdvancedTab(), symbol(QStringLiteral("wrench.and.screwdriver")), tr("Advanced"));
 
-    connect(this, &QTabWidget::currentChanged, this, &SettingsView::followTabHeight);
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        // The log may have been written since.
+        showUpdates();
+        followTabHeight();
+    });
     connect(&m_model.defaults(), &UserDefaults::changed, this, &SettingsView::followDefault);
     connect(&m_model, &AppModel::homebrewChanged, this, &SettingsView::showHomebrew);
 
