@@ -38,6 +38,11 @@ WindowTestHome::WindowTestHome()
         settings.marketplace = base;
         settings.productWebsite = base;
         settings.applicationFolders = {modelHome.home.path(QStringLiteral("Applications"))};
+        // Package managers and editor tools are the stand-ins', never the machine's.
+        settings.packageManagerFolders = {tools.folder()};
+        settings.editorApplicationFolders = {};
+        settings.vscodeCommandLocations = {tools.path(QStringLiteral("code"))};
+        settings.cursorCommandLocations = {tools.path(QStringLiteral("cursor"))};
         // The Command Line Tools are looked for in the home, never on the machine.
         settings.commandLineToolsProbe = modelHome.home.path(QStringLiteral("CommandLineTools/usr/bin/git"));
     });

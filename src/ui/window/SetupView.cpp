@@ -98,8 +98,11 @@ void SetupView::showSection()
     const SetupSection shown = section();
     m_shownSection = shown;
     if (m_page) {
+        // The old page may be running the handler that led here (a link to
+        // another section): it goes once control is back in the event loop.
+        m_page->hide();
         m_content->removeWidget(m_page);
-        delete m_page;
+        m_page->deleteLater();
     }
     m_collection = nullptr;
     m_bar = nullptr;

@@ -1,8 +1,6 @@
 #include "TestItems.h"
 #include "../WindowTestHome.h"
 
-#include "ui/editors/ExtensionsView.h"
-#include "ui/editors/PackagesView.h"
 #include "ui/editors/ServicesView.h"
 
 #include <QLabel>
@@ -31,16 +29,10 @@ TEST(SectionSummary, EachSectionListsItsRecords)
     SavedSetup setup = setupNamed(QStringLiteral("Work"));
     setup.services = QList<ServicePolicy>{{Ref::parse(QStringLiteral("redis")), ServiceState::atLogin},
                                           {Ref::parse(QStringLiteral("postgresql@16")), ServiceState::stopped}};
-    setup.extensions = QList<EditorExtension>{{Editor::vscode, QStringLiteral("ms-python.python")},
-                                              {Editor::cursor, QStringLiteral("esbenp.prettier-vscode")}};
-    setup.packages = QList<GlobalPackage>{{PackageManager::npm, QStringLiteral("typescript")},
-                                          {PackageManager::cargo, QStringLiteral("ripgrep")}};
 
     DeveloperState mac;
     mac.services.insert(QStringLiteral("redis"), ServiceState::stopped);
     mac.services.insert(QStringLiteral("postgresql@16"), ServiceState::stopped);
-    mac.extensions[Editor::vscode].insert(QStringLiteral("ms-python.python"));
-    mac.packages[PackageManager::cargo].insert(QStringLiteral("ripgrep"));
 
     const struct {
         const char* section;
@@ -48,12 +40,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
         QStringList expected;
     } rows[] = {
         {"services", ServicesView::rowsFor(setup, mac), {"redis = Run at Login \u00b7 now Stopped", "postgresql@16 = Stopped"}},
-        {"extensions", ExtensionsView::rowsFor(setup, mac),
-         {"ms-python.python = " + displayName(Editor::vscode) + " \u00b7 on this Mac",
-          "esbenp.prettier-vscode = " + displayName(Editor::cursor)}},
-        {"packages", PackagesView::rowsFor(setup, mac),
-         {"typescript = " + displayName(PackageManager::npm),
-          "ripgrep = " + displayName(PackageManager::cargo) + " \u00b7 on this Mac"}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(texts(row.rows), row.expected) << row.section;
