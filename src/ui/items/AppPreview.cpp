@@ -4,6 +4,7 @@
 #include "catalog/InstalledApps.h"
 #include "system/CancellationError.h"
 #include "system/UrlError.h"
+#include "ui/common/DisplayVersion.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/common/StartTask.h"
@@ -16,7 +17,6 @@
 #include "ui/items/ListingView.h"
 #include "ui/items/Screenshots.h"
 #include "ui/run/ConsoleView.h"
-#include "ui/window/DisplayVersion.h"
 
 #include <QDesktopServices>
 #include <QFrame>

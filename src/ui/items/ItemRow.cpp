@@ -1,9 +1,9 @@
 #include "ui/items/ItemRow.h"
 
+#include "ui/common/DisplayVersion.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/items/ItemIcon.h"
-#include "ui/window/DisplayVersion.h"
 
 #include <QApplication>
 #include <QCoreApplication>
