@@ -183,7 +183,7 @@ TEST(AppPreview, AFailedLoadShowsTheMessageAndNoCards)
     auto preview = f.open(entry);
     ASSERT_TRUE(f.waitForDetails(*preview));
     // The facts of this Mac arrive too, and still show nowhere.
-    QTest::qWaitFor([&] { return preview->local().has_value(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->local().has_value(); }, 5000));
     settle();
 
     EXPECT_EQ(preview->detailsState(), AppPreview::DetailsState::failed);
