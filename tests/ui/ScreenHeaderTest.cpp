@@ -48,6 +48,14 @@ TEST(ScreenHeader, LaysOutSymbolTextsAndTrailingControls)
     EXPECT_FALSE(other->property("prominent").toBool());
     EXPECT_EQ(main->palette().color(QPalette::Active, QPalette::Button),
               header.palette().color(QPalette::Highlight));
+    // Filled with the accent itself, not a pale gradient that reads as
+    // disabled.
+    const QImage face = main->grab().toImage();
+    for (const QPoint at : {QPoint(6, face.height() / 2), QPoint(face.width() - 7, face.height() / 2),
+                            QPoint(face.width() / 2, 5), QPoint(face.width() / 2, face.height() - 6)}) {
+        EXPECT_EQ(face.pixelColor(at).rgb(), header.palette().color(QPalette::Highlight).rgb())
+            << at.x() << "," << at.y();
+    }
     saveScreenshot(header, QStringLiteral("screen-header"));
 }
 
