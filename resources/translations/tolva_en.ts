@@ -93,6 +93,16 @@
     </message>
 </context>
 <context>
+    <name>tolva::DotfilesPreviewView</name>
+    <message numerus="yes">
+        <source>Restore %n Entry</source>
+        <translation>
+            <numerusform>Restore %n Entry</numerusform>
+            <numerusform>Restore %n Entries</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::InstallConfirmation</name>
     <message numerus="yes">
         <source>Install %n items?</source>

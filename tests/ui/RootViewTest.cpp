@@ -8,6 +8,7 @@
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/MenuButton.h"
 #include "ui/items/ItemList.h"
+#include "ui/window/AddExtrasSheet.h"
 #include "ui/window/CollectionView.h"
 #include "ui/window/KitView.h"
 #include "ui/run/OnboardingView.h"
@@ -693,6 +694,49 @@ TEST(RootView, AnAlertAskedForWithARunOpensOverTheRunSheet)
     test.model.setIsInstalling(false);
     test.model.setRun(std::nullopt);
     settle();
+}
+
+// A run started while an editor's own sheet is open (from the tray, say)
+// shows over that sheet, and stays when the sheet closes under it.
+TEST(RootView, ARunStartedOverAnOpenEditorSheetShowsAboveIt)
+{
+    RootViewFixture test;
+    RootView& root = test.build();
+    const SavedSetup setup = setupNamed(QStringLiteral("Work"));
+    test.model.setSetups({setup});
+    EXPECT_EQ(WindowPresenter::topmostDialog(&root), nullptr);
+    EXPECT_EQ(WindowPresenter::sheetParent(&root), root.window());
+
+    auto* extras = new AddExtrasSheet(test.model, setup, {formula(QStringLiteral("topmost-extra"))},
+                                      WindowPresenter::sheetParent(&root));
+    QObject::connect(extras, &QDialog::finished, extras, &QObject::deleteLater);
+    extras->open();
+    EXPECT_EQ(WindowPresenter::topmostDialog(&root), extras);
+    EXPECT_EQ(root.presenter().topmostDialog(), extras) << "one it didn't open";
+
+    const InstallStep step{InstallStep::Action::install(formula(QStringLiteral("topmost-wget"))), {}};
+    test.model.setIsInstalling(true);
+    test.model.setRun(RunState(InstallPlan{{step}, {}}));
+    QDialog* sheet = shown(root, QStringLiteral("runSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), extras) << "over the editor's sheet";
+    EXPECT_EQ(WindowPresenter::topmostDialog(&root), sheet);
+    // A sheet opened from inside a dialog still finds the top.
+    EXPECT_EQ(WindowPresenter::topmostDialog(extras), sheet);
+
+    // The editor's sheet closes under the run sheet: the run sheet stays.
+    const QPointer<QDialog> runSheet(sheet);
+    extras->done(QDialog::Rejected);
+    settle();
+    ASSERT_FALSE(runSheet.isNull());
+    EXPECT_TRUE(runSheet->isVisible());
+    EXPECT_EQ(runSheet->parentWidget(), &root);
+    EXPECT_EQ(root.presenter().dialog(QStringLiteral("runSheet")), runSheet.data());
+
+    test.model.setIsInstalling(false);
+    test.model.dismissRun();
+    settle();
+    EXPECT_EQ(WindowPresenter::topmostDialog(&root), nullptr);
 }
 
 TEST(RootView, AlertsAskedForTogetherOpenOneAfterAnotherInTheirOrder)

@@ -7,6 +7,7 @@
 #include "ui/common/Symbols.h"
 #include "ui/items/FilePanels.h"
 #include "ui/window/ApplySetupSheet.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ void SetupActions::openApplySheet()
 {
     if (!m_model || m_applySheet || !m_apply->isEnabled())
         return;
-    auto* sheet = new ApplySetupSheet(*m_model, m_setup, window());
+    auto* sheet = new ApplySetupSheet(*m_model, m_setup, WindowPresenter::sheetParent(this));
     m_applySheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();

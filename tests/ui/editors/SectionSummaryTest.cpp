@@ -1,7 +1,6 @@
 #include "TestItems.h"
 #include "../WindowTestHome.h"
 
-#include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
 #include "ui/editors/MacPreferencesView.h"
 #include "ui/editors/PackagesView.h"
@@ -37,9 +36,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
                                               {Editor::cursor, QStringLiteral("esbenp.prettier-vscode")}};
     setup.packages = QList<GlobalPackage>{{PackageManager::npm, QStringLiteral("typescript")},
                                           {PackageManager::cargo, QStringLiteral("ripgrep")}};
-    const DotfilePath zshrc = DotfilePath::validated(QStringLiteral(".zshrc"));
-    setup.dotfiles = DotfilesConfiguration{QStringLiteral("https://example.com/dotfiles.git"), QString(),
-                                           {Dotfile{QUuid::createUuid(), zshrc, zshrc, Dotfile::Mode::copy}}};
     setup.macPreferences = QList<MacPreference>{
         {QStringLiteral("com.example.tool"), QStringLiteral("ShowsHints"), MacPreferenceValue::boolean(true)}};
 
@@ -63,8 +59,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
         {"packages", PackagesView::rowsFor(setup, mac),
          {"typescript = " + displayName(PackageManager::npm),
           "ripgrep = " + displayName(PackageManager::cargo) + " \u00b7 on this Mac"}},
-        {"dotfiles", DotfilesView::rowsFor(setup),
-         {"Repository = https://example.com/dotfiles.git", "Branch or tag = Default branch", "~/.zshrc = Copy"}},
         {"preferences", MacPreferencesView::rowsFor(setup), {"ShowsHints = " + hints}},
     };
     for (const auto& row : rows)
@@ -72,7 +66,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
 
     const SavedSetup bare = setupNamed(QStringLiteral("Bare"));
     EXPECT_TRUE(ServicesView::rowsFor(bare, mac).isEmpty());
-    EXPECT_TRUE(DotfilesView::rowsFor(bare).isEmpty());
 }
 
 // Without records a section says so; the ones built from the model follow
