@@ -154,6 +154,16 @@
     </message>
 </context>
 <context>
+    <name>tolva::MacPreferencesView</name>
+    <message numerus="yes">
+        <source>%n setting in this setup</source>
+        <translation>
+            <numerusform>%n setting in this setup</numerusform>
+            <numerusform>%n settings in this setup</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::NamePromptDialog</name>
     <message numerus="yes">
         <source>%n item will be saved on this Mac.</source>

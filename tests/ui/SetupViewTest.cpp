@@ -10,6 +10,7 @@
 #include "ui/common/ScreenHeader.h"
 #include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
+#include "ui/editors/MacPreferencesView.h"
 #include "ui/editors/SectionSummary.h"
 #include "ui/items/ItemList.h"
 #include "ui/items/ItemListModel.h"
@@ -128,6 +129,9 @@ TEST(SetupView, EachSectionShowsItsContentUnderTheSetupsName)
         }
         if (auto* dotfiles = qobject_cast<DotfilesView*>(editor)) {
             EXPECT_EQ(dotfiles->setupId(), setup.id);
+        }
+        if (auto* preferences = qobject_cast<MacPreferencesView*>(editor)) {
+            EXPECT_EQ(preferences->setupId(), setup.id);
         }
         EXPECT_NE(view.editor(), before.data()) << "a new editor for each section";
     }

@@ -2,7 +2,6 @@
 #include "../WindowTestHome.h"
 
 #include "ui/editors/ExtensionsView.h"
-#include "ui/editors/MacPreferencesView.h"
 #include "ui/editors/PackagesView.h"
 #include "ui/editors/ServicesView.h"
 
@@ -36,8 +35,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
                                               {Editor::cursor, QStringLiteral("esbenp.prettier-vscode")}};
     setup.packages = QList<GlobalPackage>{{PackageManager::npm, QStringLiteral("typescript")},
                                           {PackageManager::cargo, QStringLiteral("ripgrep")}};
-    setup.macPreferences = QList<MacPreference>{
-        {QStringLiteral("com.example.tool"), QStringLiteral("ShowsHints"), MacPreferenceValue::boolean(true)}};
 
     DeveloperState mac;
     mac.services.insert(QStringLiteral("redis"), ServiceState::stopped);
@@ -45,8 +42,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
     mac.extensions[Editor::vscode].insert(QStringLiteral("ms-python.python"));
     mac.packages[PackageManager::cargo].insert(QStringLiteral("ripgrep"));
 
-    const QString hints = MacPreference::displayText(MacPreferenceValue::boolean(true), QStringLiteral("com.example.tool"),
-                                                     QStringLiteral("ShowsHints"));
     const struct {
         const char* section;
         QList<Row> rows;
@@ -59,7 +54,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
         {"packages", PackagesView::rowsFor(setup, mac),
          {"typescript = " + displayName(PackageManager::npm),
           "ripgrep = " + displayName(PackageManager::cargo) + " \u00b7 on this Mac"}},
-        {"preferences", MacPreferencesView::rowsFor(setup), {"ShowsHints = " + hints}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(texts(row.rows), row.expected) << row.section;
