@@ -38,6 +38,8 @@ WindowTestHome::WindowTestHome()
         settings.marketplace = base;
         settings.productWebsite = base;
         settings.applicationFolders = {modelHome.home.path(QStringLiteral("Applications"))};
+        // The Command Line Tools are looked for in the home, never on the machine.
+        settings.commandLineToolsProbe = modelHome.home.path(QStringLiteral("CommandLineTools/usr/bin/git"));
     });
     tools.add(QStringLiteral("brew"));
     tools.add(QStringLiteral("mas"));
