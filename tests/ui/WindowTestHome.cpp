@@ -41,6 +41,14 @@ WindowTestHome::WindowTestHome()
         settings.marketplace = base;
         settings.productWebsite = base;
         settings.applicationFolders = {modelHome.home.path(QStringLiteral("Applications"))};
+        // The Command Line Tools are looked for in the home, never on the machine.
+        settings.commandLineToolsProbe = modelHome.home.path(QStringLiteral("CommandLineTools/usr/bin/git"));
+        // Editors read this Mac's packages and extensions when they show:
+        // only stand-ins, never the machine's own npm or editors.
+        settings.packageManagerFolders = {tools.folder()};
+        settings.editorApplicationFolders = {modelHome.home.path(QStringLiteral("Applications"))};
+        settings.vscodeCommandLocations = {};
+        settings.cursorCommandLocations = {};
     });
     tools.add(QStringLiteral("brew"));
     tools.add(QStringLiteral("mas"));
