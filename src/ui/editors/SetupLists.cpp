@@ -12,7 +12,7 @@
 #include "ui/editors/ErrorStrip.h"
 #include "ui/editors/FilterBar.h"
 #include "ui/editors/ListBar.h"
-#include "ui/window/Pill.h"
+#include "ui/common/Pill.h"
 #include "ui/window/WindowPresenter.h"
 
 #include <QApplication>

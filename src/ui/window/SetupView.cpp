@@ -158,10 +158,7 @@ void SetupView::follow()
     const SetupSection shown = section();
     setHeading(m_setup.name, shown == SetupSection::packages ? QString() : tolva::title(shown));
 
-    // The editors built from the model and the setup follow it; the others
-    // keep what they were built with.
-    if (auto* editor = qobject_cast<SectionSummary*>(m_editor))
-        editor->setSetup(m_setup);
+    // The editors follow the stored setup themselves.
     if (!m_collection)
         return;
 

@@ -5,6 +5,8 @@
 
 #include "catalog/PackageDirectory.h"
 #include "model/SavedSetup.h"
+#include "model/Settings.h"
+#include "TestHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +23,11 @@ namespace tolva::testing {
 struct SetupListFixture {
     SetupListFixture()
     {
+        // The editors' tools are stand-ins a test writes when it needs them.
+        TestHome::changeSettings([this](Settings& settings) {
+            settings.vscodeCommandLocations = {home.tools.path(QStringLiteral("code"))};
+            settings.cursorCommandLocations = {home.tools.path(QStringLiteral("cursor"))};
+        });
         SavedSetup work = setupNamed(QStringLiteral("Work"));
         id = work.id;
         model.setSetups({work});
