@@ -7,6 +7,7 @@
 #include "model/OnboardingStep.h"
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/MenuButton.h"
+#include "ui/editors/ExtensionsView.h"
 #include "ui/items/ItemList.h"
 #include "ui/window/AddExtrasSheet.h"
 #include "ui/window/CollectionView.h"
@@ -132,6 +133,7 @@ TEST(RootView, SearchTextFiltersTheListWhereThePlaceHasOneAndSearchesElsewhere)
         bool filters;
     } rows[] = {
         {Destination::history(), "g", Destination::browse(), false},
+        {Destination::history(), "   ", Destination::browse(), false},
         {Destination::installed(), "g", Destination::installed(), true},
         {Destination::updates(), "vim", Destination::updates(), true},
         {Destination::selection(), " ", Destination::selection(), true},
@@ -293,6 +295,29 @@ TEST(RootView, EachPlaceShowsItsScreenAndAGoneTargetShowsWhy)
     // Choosing another place leaves these states.
     root.setDestination(Destination::browse());
     EXPECT_NE(qobject_cast<SearchResults*>(root.screen()), nullptr);
+}
+
+// The Extensions editor's link to the Dotfiles section takes the screen
+// there, though the editor goes with the section it belonged to.
+TEST(RootView, SettingsLiveInDotfilesShowsTheDotfilesSection)
+{
+    RootViewFixture test;
+    const SavedSetup setup = setupNamed(QStringLiteral("Work"));
+    test.model.setSetups({setup});
+    RootView& root = test.build();
+    root.setDestination(Destination::setup(setup.id, SetupSection::extensions));
+    auto* screen = qobject_cast<SetupView*>(root.screen());
+    ASSERT_NE(screen, nullptr);
+    QPointer<ExtensionsView> editor = qobject_cast<ExtensionsView*>(screen->editor());
+    ASSERT_NE(editor, nullptr);
+
+    editor->dotfilesLink()->click();
+    EXPECT_EQ(root.subtitle(), QStringLiteral("Dotfiles"));
+    EXPECT_EQ(root.screen(), screen);
+    ASSERT_NE(screen->editor(), nullptr);
+    EXPECT_EQ(screen->editor()->objectName(), QStringLiteral("dotfilesView"));
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&editor] { return editor.isNull(); })) << "the old editor goes later";
 }
 
 // Kits, setups, taps and the selection have their own screens, and the
@@ -670,6 +695,29 @@ TEST(RootView, AnAlertDuringARunShowsOverTheRunSheetWhichOnlyDoneCloses)
     EXPECT_FALSE(test.model.run().has_value());
     EXPECT_TRUE(test.model.stepOutput().isEmpty());
     EXPECT_EQ(root.presenter().dialog(QStringLiteral("runSheet")), nullptr);
+}
+
+// A run and an alert asked for in one turn: the run sheet opens first and
+// the alert over it, whatever order the requests came in.
+TEST(RootView, AnAlertAskedForWithARunOpensOverTheRunSheet)
+{
+    RootViewFixture test;
+    RootView& root = test.build();
+    const InstallStep step{InstallStep::Action::install(formula(QStringLiteral("wget"))), {}};
+    test.model.setAlertMessage(QStringLiteral("Something else failed"));
+    test.model.setIsInstalling(true);
+    test.model.setRun(RunState(InstallPlan{{step}, {}}));
+    settle();
+    QDialog* sheet = root.presenter().dialog(QStringLiteral("runSheet"));
+    QDialog* alert = root.presenter().dialog(QStringLiteral("generalAlert"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->parentWidget(), sheet);
+    EXPECT_EQ(root.presenter().top(), alert);
+    alert->done(QDialog::Accepted);
+    test.model.setIsInstalling(false);
+    test.model.setRun(std::nullopt);
+    settle();
 }
 
 // A run started while an editor's own sheet is open (from the tray, say)

@@ -1,10 +1,10 @@
 #include "Screenshots.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/Pill.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/run/SetupToolsPage.h"
 #include "ui/run/ToolRow.h"
-#include "ui/window/Pill.h"
 
 #include <QFile>
 #include <QGuiApplication>

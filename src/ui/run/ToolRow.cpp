@@ -1,10 +1,10 @@
 #include "ui/run/ToolRow.h"
 
+#include "ui/common/Pill.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
-#include "ui/window/Pill.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
