@@ -5,6 +5,7 @@
 
 #include "model/Json.h"
 #include "model/OnboardingStep.h"
+#include "ui/common/DataLabels.h"
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/MenuButton.h"
 #include "ui/editors/ExtensionsView.h"
@@ -761,6 +762,29 @@ TEST(RootView, ARunStartedOverAnOpenEditorSheetShowsAboveIt)
     test.model.dismissRun();
     settle();
     EXPECT_EQ(WindowPresenter::topmostDialog(&root), nullptr);
+}
+
+// At the window's smallest size a setup with a very long name keeps the
+// sidebar at its width, and its screen's title is cut with an ellipsis.
+TEST(RootView, ALongNameAtTheSmallestSizeLeavesTheSidebarItsWidth)
+{
+    RootViewFixture test;
+    const SavedSetup setup = setupNamed(QStringLiteral("A setup for the team that builds the mobile apps, the web "
+                                                       "front end and the services behind them, with every tool"));
+    test.model.setSetups({setup});
+    RootView& root = test.build();
+    root.resize(820, 520);
+    settle();
+    const int sidebar = root.sidebarColumn()->width();
+    root.setDestination(Destination::setup(setup.id, SetupSection::packages));
+    settle();
+    EXPECT_EQ(root.sidebarColumn()->width(), sidebar);
+    EXPECT_GE(root.sidebarColumn()->width(), 230);
+    auto* title = root.screen()->findChild<ElidedLabel*>(QStringLiteral("screenHeaderTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), setup.name);
+    EXPECT_TRUE(title->shownText().contains(QChar(0x2026)));
+    saveScreenshot(root, QStringLiteral("root-long-setup-name"));
 }
 
 TEST(RootView, AlertsAskedForTogetherOpenOneAfterAnotherInTheirOrder)

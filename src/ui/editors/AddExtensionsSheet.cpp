@@ -2,32 +2,14 @@
 
 #include "app/AppModel.h"
 #include "model/Error.h"
+#include "ui/editors/ExtensionsView.h"
 
 namespace tolva {
-namespace {
-
-QStringList editorNames()
-{
-    QStringList names;
-    for (const Editor editor : allEditors())
-        names.append(displayName(editor));
-    return names;
-}
-
-QStringList editorValues()
-{
-    QStringList values;
-    for (const Editor editor : allEditors())
-        values.append(toString(editor));
-    return values;
-}
-
-} // namespace
 
 AddExtensionsSheet::AddExtensionsSheet(AppModel& model, const QUuid& setupId, QWidget* parent,
                                        PackageDirectory& directory)
-    : RegistryAddSheet(model, setupId, directory, QStringLiteral("Add Extensions"), tr("Editor"), editorNames(),
-                       editorValues(), parent)
+    : RegistryAddSheet(model, setupId, directory, ExtensionsView::records(), QStringLiteral("Add Extensions"),
+                       tr("Editor"), parent)
 {
     setObjectName(QStringLiteral("addExtensionsSheet"));
     start();
@@ -59,39 +41,10 @@ std::optional<DirectoryEntry> AddExtensionsSheet::typedEntry() const
     return entry;
 }
 
-void AddExtensionsSheet::add(const QString& identifier)
-{
-    std::optional<EditorExtension> extension;
-    try {
-        extension = EditorExtension::validateIdentifier(editor(), identifier);
-    } catch (const Error&) {
-        return;
-    }
-    if (!appModel())
-        return;
-    appModel()->updateSetup(setupId(), [&extension](SavedSetup& setup) {
-        QList<EditorExtension> list = setup.extensions.value_or(QList<EditorExtension>{});
-        if (!list.contains(*extension))
-            list.append(*extension);
-        setup.extensions = list;
-    });
-}
-
 QCoro::Task<QList<DirectoryEntry>> AddExtensionsSheet::search(PackageDirectory& directory, QString query,
                                                               int kind) const
 {
     return directory.searchExtensions(std::move(query), allEditors().value(kind));
-}
-
-QStringList AddExtensionsSheet::names(const SavedSetup& setup, int kind) const
-{
-    QStringList names;
-    const Editor chosen = allEditors().value(kind);
-    for (const EditorExtension& extension : setup.extensions.value_or(QList<EditorExtension>{})) {
-        if (extension.editor == chosen)
-            names.append(extension.identifier);
-    }
-    return names;
 }
 
 QString AddExtensionsSheet::symbol() const

@@ -18,11 +18,9 @@ public:
     Editor editor() const;
     // The query as an extension of the chosen editor, when it is one.
     std::optional<EditorExtension> typedExtension() const;
-    void add(const QString& identifier) override;
 
 protected:
     QCoro::Task<QList<DirectoryEntry>> search(PackageDirectory& directory, QString query, int kind) const override;
-    QStringList names(const SavedSetup& setup, int kind) const override;
     QString symbol() const override;
     QString prompt(int kind) const override;
     std::optional<DirectoryEntry> typedEntry() const override;

@@ -14,11 +14,9 @@ public:
                      PackageDirectory& directory = PackageDirectory::shared());
 
     PackageManager manager() const;
-    void add(const QString& name) override;
 
 protected:
     QCoro::Task<QList<DirectoryEntry>> search(PackageDirectory& directory, QString query, int kind) const override;
-    QStringList names(const SavedSetup& setup, int kind) const override;
     QString symbol() const override;
     QString prompt(int kind) const override;
 };

@@ -18,12 +18,8 @@ namespace {
 
 SetupListEditor::Kinds extensionKinds()
 {
-    QStringList names;
-    for (const Editor editor : allEditors())
-        names.append(displayName(editor));
     return {
         ExtensionsView::tr("Editor"),
-        names,
         ExtensionsView::tr("extension"),
         ExtensionsView::tr("No Extensions"),
         QStringLiteral("puzzlepiece.extension"),
@@ -37,7 +33,7 @@ SetupListEditor::Kinds extensionKinds()
 
 ExtensionsView::ExtensionsView(AppModel& model, const SavedSetup& setup, std::function<void()> showDotfiles,
                                QWidget* parent, PackageDirectory& directory)
-    : SetupListEditor(model, setup, directory, extensionKinds(), parent)
+    : SetupListEditor(model, setup, directory, records(), extensionKinds(), parent)
     , m_dotfilesLink(new QPushButton(tr("Settings live in Dotfiles")))
     , m_capture(new MenuButton(tr("Use This Mac's"), QString()))
     , m_add(new QPushButton(tr("Add Extensions…")))
@@ -76,14 +72,15 @@ ExtensionsView::ExtensionsView(AppModel& model, const SavedSetup& setup, std::fu
     start();
 }
 
-SetupListEntry ExtensionsView::entry(const EditorExtension& extension)
+const SetupRecordsOf<EditorExtension, Editor>& ExtensionsView::records()
 {
-    return {int(allEditors().indexOf(extension.editor)), extension.identifier};
-}
-
-EditorExtension ExtensionsView::extension(const SetupListEntry& entry)
-{
-    return {allEditors().value(entry.kind), entry.name};
+    static const SetupRecordsOf<EditorExtension, Editor> records({&SavedSetup::extensions, &EditorExtension::editor,
+                                                                  &EditorExtension::identifier,
+                                                                  &DeveloperState::extensions, &allEditors,
+                                                                  &EditorExtension::validateIdentifier,
+                                                                  static_cast<QString (*)(Editor)>(&displayName),
+                                                                  static_cast<QString (*)(Editor)>(&toString)});
+    return records;
 }
 
 DirectoryRow::Content ExtensionsView::rowContent(const EditorExtension& extension,
@@ -97,7 +94,7 @@ DirectoryRow::Content ExtensionsView::rowContent(const EditorExtension& extensio
 std::optional<Editor> ExtensionsView::editorScope() const
 {
     if (const std::optional<int> kind = scope())
-        return allEditors().value(*kind);
+        return records().kind(*kind);
     return std::nullopt;
 }
 
@@ -115,32 +112,6 @@ void ExtensionsView::removeSelected(const QSet<EditorExtension>& targets)
     for (const EditorExtension& target : targets)
         entries.insert(entry(target));
     removeEntries(entries);
-}
-
-QList<SetupListEntry> ExtensionsView::entries(const SavedSetup& setup) const
-{
-    QList<SetupListEntry> entries;
-    if (!setup.extensions)
-        return entries;
-    entries.reserve(setup.extensions->size());
-    for (const EditorExtension& extension : *setup.extensions)
-        entries.append(entry(extension));
-    return entries;
-}
-
-void ExtensionsView::removeFrom(SavedSetup& setup, const QSet<SetupListEntry>& targets) const
-{
-    if (!setup.extensions)
-        return;
-    setup.extensions->removeIf(
-        [&targets](const EditorExtension& extension) { return targets.contains(entry(extension)); });
-}
-
-bool ExtensionsView::isInstalled(const DeveloperState& mac, const SetupListEntry& entry) const
-{
-    const EditorExtension shown = extension(entry);
-    const auto found = mac.extensions.constFind(shown.editor);
-    return found != mac.extensions.cend() && found->contains(shown.identifier);
 }
 
 DirectoryRow::Content ExtensionsView::content(const SetupListEntry& entry,

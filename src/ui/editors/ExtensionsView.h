@@ -24,8 +24,10 @@ public:
     ExtensionsView(AppModel& model, const SavedSetup& setup, std::function<void()> showDotfiles,
                    QWidget* parent = nullptr, PackageDirectory& directory = PackageDirectory::shared());
 
-    static SetupListEntry entry(const EditorExtension& extension);
-    static EditorExtension extension(const SetupListEntry& entry);
+    // A setup's extensions, by editor and identifier.
+    static const SetupRecordsOf<EditorExtension, Editor>& records();
+    static SetupListEntry entry(const EditorExtension& extension) { return records().entry(extension); }
+    static EditorExtension extension(const SetupListEntry& entry) { return records().record(entry); }
     // The row of an extension, with its registry record when there is one.
     static DirectoryRow::Content rowContent(const EditorExtension& extension,
                                             const std::optional<DirectoryEntry>& record);
@@ -47,9 +49,6 @@ public:
     QPushButton* addButton() const { return m_add; }
 
 protected:
-    QList<SetupListEntry> entries(const SavedSetup& setup) const override;
-    void removeFrom(SavedSetup& setup, const QSet<SetupListEntry>& targets) const override;
-    bool isInstalled(const DeveloperState& mac, const SetupListEntry& entry) const override;
     DirectoryRow::Content content(const SetupListEntry& entry,
                                   const std::optional<DirectoryEntry>& record) const override;
     QCoro::Task<std::optional<DirectoryEntry>> lookUp(PackageDirectory& directory,

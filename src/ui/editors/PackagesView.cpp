@@ -17,12 +17,8 @@ namespace {
 
 SetupListEditor::Kinds packageKinds()
 {
-    QStringList names;
-    for (const PackageManager manager : allPackageManagers())
-        names.append(displayName(manager));
     return {
         PackagesView::tr("Manager"),
-        names,
         PackagesView::tr("package"),
         PackagesView::tr("No Packages"),
         QStringLiteral("shippingbox"),
@@ -44,7 +40,7 @@ bool anyManagerFound()
 } // namespace
 
 PackagesView::PackagesView(AppModel& model, const SavedSetup& setup, QWidget* parent, PackageDirectory& directory)
-    : SetupListEditor(model, setup, directory, packageKinds(), parent)
+    : SetupListEditor(model, setup, directory, records(), packageKinds(), parent)
     , m_spinner(new ProgressIndicator(QString(), ProgressIndicator::Size::small))
     , m_capture(new QPushButton(tr("Use This Mac's Packages")))
     , m_add(new QPushButton(tr("Add Packages…")))
@@ -69,14 +65,13 @@ PackagesView::PackagesView(AppModel& model, const SavedSetup& setup, QWidget* pa
     start();
 }
 
-SetupListEntry PackagesView::entry(const GlobalPackage& package)
+const SetupRecordsOf<GlobalPackage, PackageManager>& PackagesView::records()
 {
-    return {int(allPackageManagers().indexOf(package.manager)), package.name};
-}
-
-GlobalPackage PackagesView::package(const SetupListEntry& entry)
-{
-    return {allPackageManagers().value(entry.kind), entry.name};
+    static const SetupRecordsOf<GlobalPackage, PackageManager> records(
+        {&SavedSetup::packages, &GlobalPackage::manager, &GlobalPackage::name, &DeveloperState::packages,
+         &allPackageManagers, &GlobalPackage::validateName, static_cast<QString (*)(PackageManager)>(&displayName),
+         static_cast<QString (*)(PackageManager)>(&toString)});
+    return records;
 }
 
 DirectoryRow::Content PackagesView::rowContent(const GlobalPackage& package,
@@ -88,7 +83,7 @@ DirectoryRow::Content PackagesView::rowContent(const GlobalPackage& package,
 std::optional<PackageManager> PackagesView::managerScope() const
 {
     if (const std::optional<int> kind = scope())
-        return allPackageManagers().value(*kind);
+        return records().kind(*kind);
     return std::nullopt;
 }
 
@@ -106,31 +101,6 @@ void PackagesView::removeSelected(const QSet<GlobalPackage>& targets)
     for (const GlobalPackage& target : targets)
         entries.insert(entry(target));
     removeEntries(entries);
-}
-
-QList<SetupListEntry> PackagesView::entries(const SavedSetup& setup) const
-{
-    QList<SetupListEntry> entries;
-    if (!setup.packages)
-        return entries;
-    entries.reserve(setup.packages->size());
-    for (const GlobalPackage& package : *setup.packages)
-        entries.append(entry(package));
-    return entries;
-}
-
-void PackagesView::removeFrom(SavedSetup& setup, const QSet<SetupListEntry>& targets) const
-{
-    if (!setup.packages)
-        return;
-    setup.packages->removeIf([&targets](const GlobalPackage& package) { return targets.contains(entry(package)); });
-}
-
-bool PackagesView::isInstalled(const DeveloperState& mac, const SetupListEntry& entry) const
-{
-    const GlobalPackage shown = package(entry);
-    const auto found = mac.packages.constFind(shown.manager);
-    return found != mac.packages.cend() && found->contains(shown.name);
 }
 
 DirectoryRow::Content PackagesView::content(const SetupListEntry& entry,

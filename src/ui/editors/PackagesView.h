@@ -21,8 +21,10 @@ public:
     PackagesView(AppModel& model, const SavedSetup& setup, QWidget* parent = nullptr,
                  PackageDirectory& directory = PackageDirectory::shared());
 
-    static SetupListEntry entry(const GlobalPackage& package);
-    static GlobalPackage package(const SetupListEntry& entry);
+    // A setup's packages, by manager and name.
+    static const SetupRecordsOf<GlobalPackage, PackageManager>& records();
+    static SetupListEntry entry(const GlobalPackage& package) { return records().entry(package); }
+    static GlobalPackage package(const SetupListEntry& entry) { return records().record(entry); }
     // The row of a package: always titled by its name.
     static DirectoryRow::Content rowContent(const GlobalPackage& package, const std::optional<DirectoryEntry>& record);
 
@@ -40,9 +42,6 @@ public:
     QPushButton* addButton() const { return m_add; }
 
 protected:
-    QList<SetupListEntry> entries(const SavedSetup& setup) const override;
-    void removeFrom(SavedSetup& setup, const QSet<SetupListEntry>& targets) const override;
-    bool isInstalled(const DeveloperState& mac, const SetupListEntry& entry) const override;
     DirectoryRow::Content content(const SetupListEntry& entry,
                                   const std::optional<DirectoryEntry>& record) const override;
     QCoro::Task<std::optional<DirectoryEntry>> lookUp(PackageDirectory& directory,

@@ -38,6 +38,16 @@ size_t qHash(const SetupListEntry& entry, size_t seed)
     return qHashMulti(seed, entry.kind, entry.name);
 }
 
+QStringList SetupRecords::names(const SavedSetup& setup, int kind) const
+{
+    QStringList names;
+    for (const SetupListEntry& entry : entries(setup)) {
+        if (entry.kind == kind)
+            names.append(entry.name);
+    }
+    return names;
+}
+
 // ScopePicker
 
 ScopePicker::ScopePicker(const QString& label, const QList<std::pair<int, QString>>& options, int chosen,
@@ -276,17 +286,19 @@ void SetupListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 // SetupListEditor
 
-SetupListEditor::SetupListEditor(AppModel& model, const SavedSetup& setup, PackageDirectory& directory, Kinds kinds,
-                                 QWidget* parent)
+SetupListEditor::SetupListEditor(AppModel& model, const SavedSetup& setup, PackageDirectory& directory,
+                                 const SetupRecords& records, Kinds kinds, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
     , m_setup(setup)
     , m_directory(directory)
+    , m_records(records)
     , m_kinds(std::move(kinds))
 {
     QList<std::pair<int, QString>> options{{ScopePicker::all, tr("All")}};
-    for (qsizetype kind = 0; kind < m_kinds.names.size(); ++kind)
-        options.append({int(kind), m_kinds.names.at(kind)});
+    const QStringList names = records.kindNames();
+    for (qsizetype kind = 0; kind < names.size(); ++kind)
+        options.append({int(kind), names.at(kind)});
     m_scopePicker = new ScopePicker(m_kinds.scopeLabel, options, ScopePicker::all);
     m_filterBar = new FilterBar(QStringLiteral("Search"), m_scopePicker, this);
     connect(m_filterBar, &FilterBar::filterChanged, this, &SetupListEditor::refreshList);
@@ -390,13 +402,13 @@ void SetupListEditor::follow()
 
 void SetupListEditor::refreshList()
 {
-    const QList<SetupListEntry> all = entries(m_setup);
+    const QList<SetupListEntry> all = m_records.entries(m_setup);
     const QList<SetupListEntry> shown = shownEntries(all, m_scope, filter());
     QList<bool> installed;
     installed.reserve(shown.size());
     const DeveloperState mac = m_model ? m_model->developerState() : DeveloperState();
     for (const SetupListEntry& entry : shown)
-        installed.append(isInstalled(mac, entry));
+        installed.append(m_records.isInstalled(mac, entry));
 
     const QSet<SetupListEntry> selected = m_selection;
     m_restoringSelection = true;
@@ -501,7 +513,8 @@ void SetupListEditor::rememberSelection()
 void SetupListEditor::removeEntries(const QSet<SetupListEntry>& targets)
 {
     if (m_model) {
-        m_model->updateSetup(m_setup.id, [this, &targets](SavedSetup& setup) { removeFrom(setup, targets); });
+        m_model->updateSetup(m_setup.id,
+                             [this, &targets](SavedSetup& setup) { m_records.remove(setup, targets); });
     }
     m_selection.subtract(targets);
     // The stored setup may be gone: the rows stay, the selection shrinks.
@@ -579,13 +592,13 @@ ScopePicker* kindPicker(const QString& label, const QStringList& names)
 } // namespace
 
 RegistryAddSheet::RegistryAddSheet(AppModel& model, const QUuid& setupId, PackageDirectory& directory,
-                                   const QString& title, const QString& scopeLabel, const QStringList& kindNames,
-                                   const QStringList& storedValues, QWidget* parent)
-    : AddSheet(title, QString(), kindPicker(scopeLabel, kindNames), parent)
+                                   const SetupRecords& records, const QString& title, const QString& scopeLabel,
+                                   QWidget* parent)
+    : AddSheet(title, QString(), kindPicker(scopeLabel, records.kindNames()), parent)
     , m_model(&model)
     , m_setupId(setupId)
     , m_directory(directory)
-    , m_storedValues(storedValues)
+    , m_records(records)
 {
     m_picker = static_cast<ScopePicker*>(scope());
     connect(m_picker, &ScopePicker::chosenChanged, this, [this](int kind) {
@@ -614,7 +627,7 @@ void RegistryAddSheet::setKind(int kind)
 
 QString RegistryAddSheet::searchKey() const
 {
-    return m_storedValues.value(m_kind) + u'|' + query();
+    return m_records.storedValues().value(m_kind) + u'|' + query();
 }
 
 QSet<QString> RegistryAddSheet::addedNames() const
@@ -623,11 +636,19 @@ QSet<QString> RegistryAddSheet::addedNames() const
         return {};
     for (const SavedSetup& stored : m_model->setups()) {
         if (stored.id == m_setupId) {
-            const QStringList list = names(stored, m_kind);
+            const QStringList list = m_records.names(stored, m_kind);
             return QSet<QString>(list.cbegin(), list.cend());
         }
     }
     return {};
+}
+
+void RegistryAddSheet::add(const QString& name)
+{
+    const std::optional<SetupListEntry> added = m_records.validated(m_kind, name);
+    if (!added || !m_model)
+        return;
+    m_model->updateSetup(m_setupId, [this, &added](SavedSetup& setup) { m_records.add(setup, *added); });
 }
 
 AddRow* RegistryAddSheet::row(const QString& id) const

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -50,6 +51,123 @@ struct SetupListEntry {
     bool operator==(const SetupListEntry&) const = default;
 };
 size_t qHash(const SetupListEntry& entry, size_t seed = 0);
+
+// How a setup holds one type of record (an extension, a package): its
+// list, and this Mac's names of each kind.
+class SetupRecords {
+public:
+    virtual ~SetupRecords() = default;
+
+    // The setup's records in their order; none for an absent list.
+    virtual QList<SetupListEntry> entries(const SavedSetup& setup) const = 0;
+    // Takes the targets out: an absent list stays absent, an emptied one
+    // stays an empty list.
+    virtual void remove(SavedSetup& setup, const QSet<SetupListEntry>& targets) const = 0;
+    // This Mac has the record, by exact name, for its kind.
+    virtual bool isInstalled(const DeveloperState& mac, const SetupListEntry& entry) const = 0;
+    // The text as a record of the kind, as its check gives it; none when it
+    // fails the check.
+    virtual std::optional<SetupListEntry> validated(int kind, const QString& text) const = 0;
+    // Appends the record unless the setup holds it (an absent list becomes
+    // a list of one).
+    virtual void add(SavedSetup& setup, const SetupListEntry& entry) const = 0;
+
+    // The kinds' display names and stored values, in the order of all
+    // cases.
+    virtual QStringList kindNames() const = 0;
+    virtual QStringList storedValues() const = 0;
+
+    // The names of the setup's records of the kind.
+    QStringList names(const SavedSetup& setup, int kind) const;
+};
+
+// SetupRecords for a record type with a kind and a name field.
+template <typename Record, typename Kind>
+class SetupRecordsOf final : public SetupRecords {
+public:
+    struct Shape {
+        std::optional<QList<Record>> SavedSetup::*list;
+        Kind Record::*kind;
+        QString Record::*name;
+        QMap<Kind, QSet<QString>> DeveloperState::*installed;
+        QList<Kind> (*all)();
+        Record (*validate)(Kind, const QString&); // throws when the text fails
+        QString (*displayName)(Kind);
+        QString (*stored)(Kind);
+    };
+
+    explicit SetupRecordsOf(Shape shape)
+        : m_shape(shape)
+    {
+    }
+
+    SetupListEntry entry(const Record& record) const
+    {
+        return {int(m_shape.all().indexOf(record.*m_shape.kind)), record.*m_shape.name};
+    }
+    Record record(const SetupListEntry& entry) const
+    {
+        Record record;
+        record.*m_shape.kind = kind(entry.kind);
+        record.*m_shape.name = entry.name;
+        return record;
+    }
+    Kind kind(int index) const { return m_shape.all().value(index); }
+    int index(Kind kind) const { return int(m_shape.all().indexOf(kind)); }
+
+    QList<SetupListEntry> entries(const SavedSetup& setup) const override
+    {
+        QList<SetupListEntry> entries;
+        const std::optional<QList<Record>>& list = setup.*m_shape.list;
+        if (!list)
+            return entries;
+        entries.reserve(list->size());
+        for (const Record& one : *list)
+            entries.append(entry(one));
+        return entries;
+    }
+    void remove(SavedSetup& setup, const QSet<SetupListEntry>& targets) const override
+    {
+        std::optional<QList<Record>>& list = setup.*m_shape.list;
+        if (list)
+            list->removeIf([this, &targets](const Record& one) { return targets.contains(entry(one)); });
+    }
+    bool isInstalled(const DeveloperState& mac, const SetupListEntry& entry) const override
+    {
+        const QMap<Kind, QSet<QString>>& installed = mac.*m_shape.installed;
+        const auto found = installed.constFind(kind(entry.kind));
+        return found != installed.cend() && found->contains(entry.name);
+    }
+    std::optional<SetupListEntry> validated(int index, const QString& text) const override
+    {
+        try {
+            return entry(m_shape.validate(kind(index), text));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    QStringList kindNames() const override { return texts(m_shape.displayName); }
+    QStringList storedValues() const override { return texts(m_shape.stored); }
+    void add(SavedSetup& setup, const SetupListEntry& entry) const override
+    {
+        QList<Record> list = (setup.*m_shape.list).value_or(QList<Record>{});
+        const Record added = record(entry);
+        if (!list.contains(added))
+            list.append(added);
+        setup.*m_shape.list = list;
+    }
+
+private:
+    QStringList texts(QString (*text)(Kind)) const
+    {
+        QStringList texts;
+        for (const Kind kind : m_shape.all())
+            texts.append(text(kind));
+        return texts;
+    }
+
+    Shape m_shape;
+};
 
 // The segmented choice of a kind: one button per option, one of them
 // checked. Option ids are the kinds; "All" (when offered) has the id -1.
@@ -151,7 +269,6 @@ public:
     // What a subclass's list is.
     struct Kinds {
         QString scopeLabel;  // "Editor"
-        QStringList names;   // display names, in the order of all cases
         QString noun;        // "extension"
         QString emptyTitle;  // "No Extensions"
         QString emptySymbol;
@@ -204,15 +321,9 @@ public:
     ListBar* listBar() const { return m_bar; }
 
 protected:
-    SetupListEditor(AppModel& model, const SavedSetup& setup, PackageDirectory& directory, Kinds kinds,
-                    QWidget* parent);
+    SetupListEditor(AppModel& model, const SavedSetup& setup, PackageDirectory& directory,
+                    const SetupRecords& records, Kinds kinds, QWidget* parent);
 
-    // The subclass's records, as entries.
-    virtual QList<SetupListEntry> entries(const SavedSetup& setup) const = 0;
-    // Takes the entries out of the setup's own list (an absent list stays
-    // absent, an emptied one stays empty).
-    virtual void removeFrom(SavedSetup& setup, const QSet<SetupListEntry>& targets) const = 0;
-    virtual bool isInstalled(const DeveloperState& mac, const SetupListEntry& entry) const = 0;
     virtual DirectoryRow::Content content(const SetupListEntry& entry,
                                           const std::optional<DirectoryEntry>& record) const = 0;
     virtual QCoro::Task<std::optional<DirectoryEntry>> lookUp(PackageDirectory& directory,
@@ -237,6 +348,7 @@ private:
     QPointer<AppModel> m_model;
     SavedSetup m_setup;
     PackageDirectory& m_directory;
+    const SetupRecords& m_records;
     Kinds m_kinds;
     std::optional<int> m_scope;
     std::optional<QString> m_error;
@@ -278,15 +390,13 @@ public:
     QSet<QString> addedNames() const;
     // Validates `name` for the chosen kind and adds it unless the setup holds
     // it; nothing for an invalid name.
-    virtual void add(const QString& name) = 0;
+    void add(const QString& name);
 
 protected:
-    RegistryAddSheet(AppModel& model, const QUuid& setupId, PackageDirectory& directory, const QString& title,
-                     const QString& scopeLabel, const QStringList& kindNames, const QStringList& storedValues,
-                     QWidget* parent);
+    RegistryAddSheet(AppModel& model, const QUuid& setupId, PackageDirectory& directory, const SetupRecords& records,
+                     const QString& title, const QString& scopeLabel, QWidget* parent);
 
     virtual QCoro::Task<QList<DirectoryEntry>> search(PackageDirectory& directory, QString query, int kind) const = 0;
-    virtual QStringList names(const SavedSetup& setup, int kind) const = 0;
     virtual QString symbol() const = 0;
     virtual QString prompt(int kind) const = 0;
     // A row made from the query, shown first; none by default.
@@ -304,7 +414,7 @@ private:
     QPointer<AppModel> m_model;
     QUuid m_setupId;
     PackageDirectory& m_directory;
-    QStringList m_storedValues;
+    const SetupRecords& m_records;
     int m_kind = 0;
     ScopePicker* m_picker;
     QList<DirectoryEntry> m_results;
