@@ -48,4 +48,16 @@ QString userMessage(const std::exception_ptr& error)
     return QCoreApplication::translate("Error", "The operation couldn’t be completed.");
 }
 
+QString localizedDescription(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return localizedDescription(e);
+    } catch (...) {
+    }
+    return userMessage(error);
+}
+
 } // namespace tolva

@@ -37,5 +37,6 @@ QString userMessage(const std::exception_ptr& error);
 // userMessage: what the platform would show for it. For an error from
 // outside the program, its what() text.
 QString localizedDescription(const std::exception& error);
+QString localizedDescription(const std::exception_ptr& error);
 
 } // namespace tolva

@@ -18,22 +18,6 @@
 
 namespace tolva {
 
-namespace {
-
-// What the error says of itself, without the app's wording.
-QString descriptionOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return localizedDescription(error);
-    } catch (...) {
-    }
-    return userMessage(failure);
-}
-
-} // namespace
-
 QWidget* SettingsView::buildAdvancedTab()
 {
     QVBoxLayout* sections = nullptr;
@@ -240,7 +224,7 @@ void SettingsView::installCommand()
         try {
             co_await install();
         } catch (...) {
-            failure = descriptionOf(std::current_exception());
+            failure = localizedDescription(std::current_exception());
         }
         if (!run.live() || !self)
             co_return;
