@@ -4,8 +4,10 @@
 #include "system/WorkerThread.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
+#include "ui/common/Sheet.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
+#include "ui/editors/FormParts.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -127,25 +129,6 @@ public:
     }
 };
 
-// A line with a symbol in front of its text.
-QWidget* symbolLine(const QString& symbol, style::SystemColor color, QLabel*& text, QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(style::points(6));
-    auto* picture = new QLabel(line);
-    const int size = QFontMetrics(line->font()).height();
-    picture->setPixmap(symbols::pixmap(symbol, size, style::color(color, line->palette()), line->devicePixelRatioF()));
-    picture->setFixedSize(size, size);
-    text = plainText::label(QString(), line);
-    text->setWordWrap(true);
-    style::setTextColor(*text, color);
-    layout->addWidget(picture, 0, Qt::AlignTop);
-    layout->addWidget(text, 1);
-    return line;
-}
-
 } // namespace
 
 DotfilesPreviewView::DotfilesPreviewView(DotfilesPreview preview, QWidget* parent, Restore restore)
@@ -178,12 +161,14 @@ DotfilesPreviewView::DotfilesPreviewView(DotfilesPreview preview, QWidget* paren
     m_list->setUniformItemSizes(true);
     m_list->setFocusPolicy(Qt::NoFocus);
 
-    m_errorLine = symbolLine(QStringLiteral("exclamationmark.triangle"), style::SystemColor::red, m_errorText, this);
+    m_errorLine
+        = formParts::symbolLine(QStringLiteral("exclamationmark.triangle"), style::SystemColor::red, m_errorText, this);
     m_errorLine->setObjectName(QStringLiteral("dotfilesPreviewErrorLine"));
     m_errorText->setObjectName(QStringLiteral("dotfilesPreviewError"));
     // Paths in it are there to be copied.
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_resultLine = symbolLine(QStringLiteral("checkmark.circle"), style::SystemColor::primary, m_resultText, this);
+    m_resultLine
+        = formParts::symbolLine(QStringLiteral("checkmark.circle"), style::SystemColor::primary, m_resultText, this);
     m_resultLine->setObjectName(QStringLiteral("dotfilesPreviewResultLine"));
     m_resultText->setObjectName(QStringLiteral("dotfilesPreviewResult"));
 
@@ -224,12 +209,7 @@ QString DotfilesPreviewView::title() const
 
 QList<QPushButton*> DotfilesPreviewView::buttons() const
 {
-    QList<QPushButton*> result;
-    for (int i = 0; i < m_buttons->count(); ++i) {
-        if (auto* button = qobject_cast<QPushButton*>(m_buttons->itemAt(i)->widget()))
-            result.append(button);
-    }
-    return result;
+    return buttonsIn(*m_buttons);
 }
 
 void DotfilesPreviewView::restore()

@@ -13,6 +13,7 @@
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
+#include "ui/editors/FormParts.h"
 #include "ui/editors/DotfilesPreviewView.h"
 #include "ui/items/FilePanel.h"
 #include "ui/window/WindowPresenter.h"
@@ -51,37 +52,6 @@ constexpr int labelWidth = 140;
 QString lastComponent(const QString& path)
 {
     return path.section(u'/', -1);
-}
-
-// An error as its own description says it (the save and preview paths).
-QString describe(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return localizedDescription(error);
-    } catch (...) {
-        return userMessage(failure);
-    }
-}
-
-// A line of the form with a symbol in front of its text.
-QWidget* symbolLine(const QString& symbol, style::SystemColor color, QLabel*& text, QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(style::points(6));
-    auto* picture = new QLabel(line);
-    const int size = QFontMetrics(line->font()).height();
-    picture->setPixmap(symbols::pixmap(symbol, size, style::color(color, line->palette()), line->devicePixelRatioF()));
-    picture->setFixedSize(size, size);
-    text = plainText::label(QString(), line);
-    text->setWordWrap(true);
-    style::setTextColor(*text, color);
-    layout->addWidget(picture, 0, Qt::AlignTop);
-    layout->addWidget(text, 1);
-    return line;
 }
 
 // A section of the grouped form: a header over a rounded panel that holds
@@ -504,16 +474,16 @@ void DotfilesView::buildForm(QVBoxLayout* form)
     QVBoxLayout* rows = nullptr;
     m_errorSection = formSection(QString(), QString(), rows, m_form);
     m_errorSection->setObjectName(QStringLiteral("dotfilesErrorSection"));
-    rows->addWidget(symbolLine(QStringLiteral("exclamationmark.triangle"), style::SystemColor::red, m_errorText,
-                               m_errorSection));
+    rows->addWidget(formParts::symbolLine(QStringLiteral("exclamationmark.triangle"), style::SystemColor::red,
+                                          m_errorText, m_errorSection));
     m_errorText->setObjectName(QStringLiteral("dotfilesError"));
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addWidget(m_errorSection);
 
     m_noteSection = formSection(QString(), QString(), rows, m_form);
     m_noteSection->setObjectName(QStringLiteral("dotfilesNoteSection"));
-    rows->addWidget(symbolLine(QStringLiteral("checkmark.circle"), style::SystemColor::secondary, m_noteText,
-                               m_noteSection));
+    rows->addWidget(formParts::symbolLine(QStringLiteral("checkmark.circle"), style::SystemColor::secondary,
+                                          m_noteText, m_noteSection));
     m_noteText->setObjectName(QStringLiteral("dotfilesNote"));
     form->addWidget(m_noteSection);
     form->addStretch(1);
@@ -712,7 +682,7 @@ void DotfilesView::saveConfiguration()
         }
         m_note = tr("Dotfiles configuration saved to %1.").arg(name);
     } catch (...) {
-        m_error = describe(std::current_exception());
+        m_error = localizedDescription(std::current_exception());
         m_note.reset();
     }
     refresh();
@@ -808,7 +778,7 @@ void DotfilesView::previewRestore()
     try {
         configuration = makeConfiguration();
     } catch (...) {
-        m_error = describe(std::current_exception());
+        m_error = localizedDescription(std::current_exception());
         m_isPreviewing = false;
         refresh();
         return;
@@ -830,7 +800,7 @@ void DotfilesView::previewRestore()
         try {
             preview = co_await worker::onOwnThread(std::move(makePreview));
         } catch (...) {
-            failure = describe(std::current_exception());
+            failure = localizedDescription(std::current_exception());
         }
         // Saved only once its preview succeeded, so that every review
         // belongs to a saved configuration; saved even when the editor went.
@@ -838,7 +808,7 @@ void DotfilesView::previewRestore()
             try {
                 model->setDotfiles(configuration, id);
             } catch (...) {
-                failure = describe(std::current_exception());
+                failure = localizedDescription(std::current_exception());
                 preview.reset();
             }
         }

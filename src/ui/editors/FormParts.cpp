@@ -51,4 +51,22 @@ QWidget* errorRow(QLabel** text, QWidget* parent)
     return row;
 }
 
+QWidget* symbolLine(const QString& symbol, style::SystemColor color, QLabel*& text, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(style::points(6));
+    auto* picture = new QLabel(line);
+    const int size = QFontMetrics(line->font()).height();
+    picture->setPixmap(symbols::pixmap(symbol, size, style::color(color, line->palette()), line->devicePixelRatioF()));
+    picture->setFixedSize(size, size);
+    text = plainText::label(QString(), line);
+    text->setWordWrap(true);
+    style::setTextColor(*text, color);
+    layout->addWidget(picture, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return line;
+}
+
 } // namespace tolva::formParts

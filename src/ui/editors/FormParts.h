@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/Style.h"
+
 #include <QString>
 
 class QLabel;
@@ -17,5 +19,9 @@ QLabel* footer(const QString& text, QWidget* parent = nullptr);
 // (an error's sentence), which the user can select and copy. The message is
 // the row's label named "errorText".
 QWidget* errorRow(QLabel** text, QWidget* parent = nullptr);
+
+// A line with a symbol in front of its text, both in `color`; the text wraps
+// and starts empty. `text` is set to the line's label.
+QWidget* symbolLine(const QString& symbol, style::SystemColor color, QLabel*& text, QWidget* parent);
 
 } // namespace tolva::formParts
