@@ -48,4 +48,13 @@ void startRun(AppModel& model, AppModel::RunKind kind)
     });
 }
 
+void startDeveloperStateRefresh(AppModel& model)
+{
+    QPointer<AppModel> target(&model);
+    startTask(model, [target]() -> QCoro::Task<void> {
+        if (target)
+            co_await target->refreshDeveloperState();
+    });
+}
+
 } // namespace tolva

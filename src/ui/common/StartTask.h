@@ -20,4 +20,8 @@ void startTask(AppModel& model, std::function<QCoro::Task<void>()> work);
 // (except for a setup), and installs and updates while offline.
 void startRun(AppModel& model, AppModel::RunKind kind);
 
+// Looks at this Mac's tools and services again in the same way, for an
+// editor that shows them when it comes back into view.
+void startDeveloperStateRefresh(AppModel& model);
+
 } // namespace tolva

@@ -481,14 +481,9 @@ QComboBox* ServicesView::openPicker(const QString& name)
 void ServicesView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous() || !m_model)
-        return;
     // This Mac's services may have changed while the view was away.
-    QPointer<AppModel> model = m_model;
-    startTask(*m_model, [model]() -> QCoro::Task<void> {
-        if (model)
-            co_await model->refreshDeveloperState();
-    });
+    if (!event->spontaneous() && m_model)
+        startDeveloperStateRefresh(*m_model);
 }
 
 } // namespace tolva

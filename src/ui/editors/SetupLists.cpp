@@ -567,14 +567,9 @@ void SetupListEditor::openAddSheet()
 void SetupListEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous() || !m_model)
-        return;
     // This Mac's tools may have changed while the editor was away.
-    QPointer<AppModel> model = m_model;
-    startTask(*m_model, [model]() -> QCoro::Task<void> {
-        if (model)
-            co_await model->refreshDeveloperState();
-    });
+    if (!event->spontaneous() && m_model)
+        startDeveloperStateRefresh(*m_model);
 }
 
 // RegistryAddSheet
