@@ -1,6 +1,7 @@
 #include "ui/common/Sheet.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tolva {
@@ -27,6 +28,16 @@ void Sheet::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+QList<QPushButton*> buttonsIn(const QLayout& row)
+{
+    QList<QPushButton*> result;
+    for (int i = 0; i < row.count(); ++i) {
+        if (auto* button = qobject_cast<QPushButton*>(row.itemAt(i)->widget()))
+            result.append(button);
+    }
+    return result;
 }
 
 } // namespace tolva

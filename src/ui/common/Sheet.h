@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+
+class QLayout;
+class QPushButton;
 
 namespace tolva {
 
@@ -27,5 +31,8 @@ private:
     QWidget* m_content;
     bool m_dismissible = true;
 };
+
+// The push buttons of a sheet's row of buttons, in the row's order.
+QList<QPushButton*> buttonsIn(const QLayout& row);
 
 } // namespace tolva

@@ -4,6 +4,7 @@
 #include "ui/common/FormPanel.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
+#include "ui/common/Sheet.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
@@ -101,12 +102,7 @@ QString CleanupSheet::summary(const CleanupPreview& preview)
 
 QList<QPushButton*> CleanupSheet::buttons() const
 {
-    QList<QPushButton*> result;
-    for (int i = 0; i < m_buttons->count(); ++i) {
-        if (auto* button = qobject_cast<QPushButton*>(m_buttons->itemAt(i)->widget()))
-            result.append(button);
-    }
-    return result;
+    return buttonsIn(*m_buttons);
 }
 
 void CleanupSheet::done(int result)
