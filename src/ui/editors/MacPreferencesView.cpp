@@ -73,6 +73,29 @@ QString failureText(const std::exception& failure)
     return localizedDescription(failure);
 }
 
+// Runs `work` on the pool into `result`; gives back what it threw, worded.
+template <typename Work, typename Result>
+QCoro::Task<std::optional<QString>> runInPool(Work work, Result& result)
+{
+    std::optional<QString> failure;
+    try {
+        result = co_await worker::inPool(std::move(work));
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    co_return failure;
+}
+
+// What an apply or a restore wrote: "Undo" puts it back, and the restart
+// names the same apps.
+MacPreferencesView::Outcome writtenOutcome(const QString& message, const std::optional<Applied>& result)
+{
+    std::optional<MacPreferences::Plan> restart;
+    if (result)
+        restart = result->plan;
+    return {message, result, restart};
+}
+
 // The bar's own surface under the form.
 class BarSurface : public QWidget {
 public:
@@ -482,12 +505,7 @@ void MacPreferencesView::useThisMacsValues()
     startTask(*m_model, [self, store, copy]() -> QCoro::Task<void> {
         auto read = [store, copy] { return MacPreferences::currentValues(*store, copy); };
         std::optional<QList<MacPreference>> values;
-        std::optional<QString> failure;
-        try {
-            values = co_await worker::inPool(std::move(read));
-        } catch (const std::exception& error) {
-            failure = failureText(error);
-        }
+        const std::optional<QString> failure = co_await runInPool(std::move(read), values);
         if (!self)
             co_return;
         if (values)
@@ -516,22 +534,13 @@ void MacPreferencesView::applyToThisMac()
             return MacPreferences::apply(*store, plan, folder);
         };
         std::optional<Applied> result;
-        std::optional<QString> failure;
-        try {
-            result = co_await worker::inPool(std::move(work));
-        } catch (const std::exception& error) {
-            failure = failureText(error);
-        }
+        const std::optional<QString> failure = co_await runInPool(std::move(work), result);
         if (!self)
             co_return;
-        if (failure) {
+        if (failure)
             self->setFailure(failure);
-        } else {
-            std::optional<MacPreferences::Plan> restart;
-            if (result)
-                restart = result->plan;
-            self->setOutcome(Outcome{applySummary(result), result, restart});
-        }
+        else
+            self->setOutcome(writtenOutcome(applySummary(result), result));
         self->setBusy(false);
     });
 }
@@ -552,12 +561,7 @@ void MacPreferencesView::undo()
             return MacPreferences::apply(*store, MacPreferences::restorePlan(*store, applied), folder);
         };
         std::optional<Applied> result;
-        std::optional<QString> failure;
-        try {
-            result = co_await worker::inPool(std::move(work));
-        } catch (const std::exception& error) {
-            failure = failureText(error);
-        }
+        const std::optional<QString> failure = co_await runInPool(std::move(work), result);
         if (!self)
             co_return;
         // A failed undo keeps the outcome and its "Undo" for another try.
@@ -626,22 +630,13 @@ void MacPreferencesView::chooseBackup()
             return MacPreferences::apply(*store, restore, folder);
         };
         std::optional<Applied> result;
-        std::optional<QString> failure;
-        try {
-            result = co_await worker::inPool(std::move(work));
-        } catch (const std::exception& error) {
-            failure = failureText(error);
-        }
+        const std::optional<QString> failure = co_await runInPool(std::move(work), result);
         if (!self)
             co_return;
-        if (failure) {
+        if (failure)
             self->setFailure(failure);
-        } else {
-            std::optional<MacPreferences::Plan> restart;
-            if (result)
-                restart = result->plan;
-            self->setOutcome(Outcome{restoreSummary(result), result, restart});
-        }
+        else
+            self->setOutcome(writtenOutcome(restoreSummary(result), result));
         self->setBusy(false);
     });
 }
