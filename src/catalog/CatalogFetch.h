@@ -69,8 +69,9 @@ public:
     // folder first. Throws FileWriteError.
     void writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt) const;
 
-    // The cached catalogue, or nothing when there is no readable cache. The
-    // reading runs off the calling thread.
+    // The cached catalogue, or nothing when there is no readable cache (a
+    // missing or damaged file, or anything but a regular file of at most
+    // `packageListByteLimit` bytes). The reading runs off the calling thread.
     QCoro::Task<std::optional<Cached>> cached() const;
     QCoro::Task<std::optional<Cached>> cached(Timestamp now) const;
     // The same, blocking.
