@@ -8,6 +8,7 @@
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/MenuButton.h"
 #include "ui/items/ItemList.h"
+#include "ui/window/AddExtrasSheet.h"
 #include "ui/window/CollectionView.h"
 #include "ui/window/KitView.h"
 #include "ui/run/OnboardingView.h"
@@ -131,6 +132,7 @@ TEST(RootView, SearchTextFiltersTheListWhereThePlaceHasOneAndSearchesElsewhere)
         bool filters;
     } rows[] = {
         {Destination::history(), "g", Destination::browse(), false},
+        {Destination::history(), "   ", Destination::browse(), false},
         {Destination::installed(), "g", Destination::installed(), true},
         {Destination::updates(), "vim", Destination::updates(), true},
         {Destination::selection(), " ", Destination::selection(), true},
@@ -669,6 +671,72 @@ TEST(RootView, AnAlertDuringARunShowsOverTheRunSheetWhichOnlyDoneCloses)
     EXPECT_FALSE(test.model.run().has_value());
     EXPECT_TRUE(test.model.stepOutput().isEmpty());
     EXPECT_EQ(root.presenter().dialog(QStringLiteral("runSheet")), nullptr);
+}
+
+// A run and an alert asked for in one turn: the run sheet opens first and
+// the alert over it, whatever order the requests came in.
+TEST(RootView, AnAlertAskedForWithARunOpensOverTheRunSheet)
+{
+    RootViewFixture test;
+    RootView& root = test.build();
+    const InstallStep step{InstallStep::Action::install(formula(QStringLiteral("wget"))), {}};
+    test.model.setAlertMessage(QStringLiteral("Something else failed"));
+    test.model.setIsInstalling(true);
+    test.model.setRun(RunState(InstallPlan{{step}, {}}));
+    settle();
+    QDialog* sheet = root.presenter().dialog(QStringLiteral("runSheet"));
+    QDialog* alert = root.presenter().dialog(QStringLiteral("generalAlert"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->parentWidget(), sheet);
+    EXPECT_EQ(root.presenter().top(), alert);
+    alert->done(QDialog::Accepted);
+    test.model.setIsInstalling(false);
+    test.model.setRun(std::nullopt);
+    settle();
+}
+
+// A run started while an editor's own sheet is open (from the tray, say)
+// shows over that sheet, and stays when the sheet closes under it.
+TEST(RootView, ARunStartedOverAnOpenEditorSheetShowsAboveIt)
+{
+    RootViewFixture test;
+    RootView& root = test.build();
+    const SavedSetup setup = setupNamed(QStringLiteral("Work"));
+    test.model.setSetups({setup});
+    EXPECT_EQ(WindowPresenter::topmostDialog(&root), nullptr);
+    EXPECT_EQ(WindowPresenter::sheetParent(&root), root.window());
+
+    auto* extras = new AddExtrasSheet(test.model, setup, {formula(QStringLiteral("topmost-extra"))},
+                                      WindowPresenter::sheetParent(&root));
+    QObject::connect(extras, &QDialog::finished, extras, &QObject::deleteLater);
+    extras->open();
+    EXPECT_EQ(WindowPresenter::topmostDialog(&root), extras);
+    EXPECT_EQ(root.presenter().topmostDialog(), extras) << "one it didn't open";
+
+    const InstallStep step{InstallStep::Action::install(formula(QStringLiteral("topmost-wget"))), {}};
+    test.model.setIsInstalling(true);
+    test.model.setRun(RunState(InstallPlan{{step}, {}}));
+    QDialog* sheet = shown(root, QStringLiteral("runSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), extras) << "over the editor's sheet";
+    EXPECT_EQ(WindowPresenter::topmostDialog(&root), sheet);
+    // A sheet opened from inside a dialog still finds the top.
+    EXPECT_EQ(WindowPresenter::topmostDialog(extras), sheet);
+
+    // The editor's sheet closes under the run sheet: the run sheet stays.
+    const QPointer<QDialog> runSheet(sheet);
+    extras->done(QDialog::Rejected);
+    settle();
+    ASSERT_FALSE(runSheet.isNull());
+    EXPECT_TRUE(runSheet->isVisible());
+    EXPECT_EQ(runSheet->parentWidget(), &root);
+    EXPECT_EQ(root.presenter().dialog(QStringLiteral("runSheet")), runSheet.data());
+
+    test.model.setIsInstalling(false);
+    test.model.dismissRun();
+    settle();
+    EXPECT_EQ(WindowPresenter::topmostDialog(&root), nullptr);
 }
 
 TEST(RootView, AlertsAskedForTogetherOpenOneAfterAnotherInTheirOrder)

@@ -1,7 +1,12 @@
 #include "TolvaAppFixture.h"
 
+#include "app/CLI.h"
+#include "model/Settings.h"
+
 #include <QApplication>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace tolva::testing {
 
@@ -11,6 +16,10 @@ TolvaAppFixture::TolvaAppFixture()
     , m_savedQuitRule(QApplication::quitOnLastWindowClosed())
 {
     defaults.setBoolean(UserDefaults::onboardingCompleteKey, true);
+    // Never the machine's own wrapper.
+    TestHome::changeSettings([this](Settings& settings) {
+        settings.commandLineTool = home.modelHome.home.path(QStringLiteral("usr/local/bin/tolva"));
+    });
 }
 
 TolvaAppFixture::~TolvaAppFixture()
@@ -31,6 +40,12 @@ TolvaApp& TolvaAppFixture::make()
         updater = controller.get();
         return controller;
     };
+    parts.autoUpdateAgent = [this]() -> platform::AutoUpdateAgent& { return agent; };
+    parts.adminApproval = [this]() -> AdminApproval& { return approval; };
+    parts.installCommandLineTool = [this] {
+        return CLI::installCommandLineTool(*administratorShell, QCoreApplication::applicationFilePath(),
+                                           Settings::current().commandLineTool);
+    };
     app = std::make_unique<TolvaApp>(std::move(parts));
     return *app;
 }
@@ -40,10 +55,14 @@ TolvaApp& TolvaAppFixture::launch()
     make().launch();
     // Until the model's start has run its course, and the reads it started
     // have ended.
-    QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000);
-    QTest::qWaitFor([this] {
-        return home.tools.endedCalls(QStringLiteral("brew")) == home.tools.calls(QStringLiteral("brew")).size();
-    }, 5000);
+    if (!QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000))
+        ADD_FAILURE() << "the model's start did not run its course";
+    if (!QTest::qWaitFor(
+            [this] {
+                return home.tools.endedCalls(QStringLiteral("brew")) == home.tools.calls(QStringLiteral("brew")).size();
+            },
+            5000))
+        ADD_FAILURE() << "the reads of this Mac did not end";
     settle();
     return *app;
 }

@@ -5,6 +5,7 @@
 #include "ui/common/Style.h"
 #include "ui/items/FilePanels.h"
 #include "ui/window/InstallConfirmation.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -247,7 +248,7 @@ void SelectionBar::confirmInstall()
 {
     if (!m_model || m_confirmation)
         return;
-    auto* confirmation = new InstallConfirmation(*m_model, window());
+    auto* confirmation = new InstallConfirmation(*m_model, WindowPresenter::sheetParent(this));
     m_confirmation = confirmation;
     // Any ending, by a button or by the window, lets the bar ask again.
     connect(confirmation, &QDialog::finished, this, [this, confirmation] {

@@ -7,6 +7,7 @@
 #include "ui/common/Symbols.h"
 #include "ui/items/FilePanels.h"
 #include "ui/window/ApplySetupSheet.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -69,6 +70,7 @@ QMenu* SetupActions::menu(AppModel& model, FilePanel& panel, const SavedSetup& s
     menu->addSeparator();
     const QUuid id = setup.id;
     QAction* remove = addEntry(*menu, tr("Delete Setup"), "deleteSetup");
+    style::makeDestructive(*remove);
     QObject::connect(remove, &QAction::triggered, menu, [target, id] {
         if (target)
             target->deleteSetup(id);
@@ -131,7 +133,7 @@ void SetupActions::openApplySheet()
 {
     if (!m_model || m_applySheet || !m_apply->isEnabled())
         return;
-    auto* sheet = new ApplySetupSheet(*m_model, m_setup, window());
+    auto* sheet = new ApplySetupSheet(*m_model, m_setup, WindowPresenter::sheetParent(this));
     m_applySheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();

@@ -11,6 +11,7 @@
 #include "ui/window/ListFilterText.h"
 #include "ui/window/ScreenRoutes.h"
 #include "ui/window/SetupComparisonBar.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -86,7 +87,7 @@ void SetupView::reviewExtras()
     // Nothing to offer without a comparison.
     if (m_extrasSheet || !m_drift)
         return;
-    auto* sheet = new AddExtrasSheet(model(), m_setup, m_drift->extra, window());
+    auto* sheet = new AddExtrasSheet(model(), m_setup, m_drift->extra, WindowPresenter::sheetParent(this));
     m_extrasSheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();
@@ -134,10 +135,10 @@ void SetupView::showSection()
         m_editor = new PackagesView(model, m_setup, m_page);
         break;
     case SetupSection::dotfiles:
-        m_editor = new DotfilesView(m_setup, m_page);
+        m_editor = new DotfilesView(model, m_setup, m_panel, m_page);
         break;
     case SetupSection::preferences:
-        m_editor = new MacPreferencesView(m_setup, m_page);
+        m_editor = new MacPreferencesView(model, m_setup, m_panel, m_page);
         break;
     }
     if (m_editor)

@@ -4,6 +4,35 @@
 #include <QTimer>
 
 namespace tolva {
+namespace {
+
+bool isOpenDialog(const QWidget* widget)
+{
+    return qobject_cast<const QDialog*>(widget) && widget->isWindow() && widget->isVisible();
+}
+
+// How many open dialogs lie between the dialog and its window.
+int depth(const QWidget* dialog, const QWidget* window)
+{
+    int depth = 0;
+    for (const QWidget* parent = dialog->parentWidget(); parent && parent != window; parent = parent->parentWidget()) {
+        if (isOpenDialog(parent))
+            ++depth;
+    }
+    return depth;
+}
+
+// The nearest open dialog under `widget`, else the window it is on.
+QWidget* dialogBelow(QWidget* widget, QWidget* window)
+{
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (parent == window || isOpenDialog(parent))
+            return parent;
+    }
+    return window;
+}
+
+} // namespace
 
 WindowPresenter::WindowPresenter(AppModel& model, QWidget* window)
     : QObject(window)
@@ -27,6 +56,37 @@ void WindowPresenter::add(Presentation presentation)
         connect(m_model, changed, this, [this] { scheduleUpdate(); });
     m_presentations.append(std::move(presentation));
     scheduleUpdate();
+}
+
+QDialog* WindowPresenter::topmostDialog(const QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    // The main window, also from inside a dialog over it.
+    const QWidget* window = widget->window();
+    while (qobject_cast<const QDialog*>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    // Each dialog opens over the one before it, so the topmost is the deepest;
+    // of two at one depth, the later one.
+    QDialog* topmost = nullptr;
+    int topmostDepth = -1;
+    for (QDialog* dialog : window->findChildren<QDialog*>()) {
+        if (!isOpenDialog(dialog))
+            continue;
+        const int level = depth(dialog, window);
+        if (level >= topmostDepth) {
+            topmost = dialog;
+            topmostDepth = level;
+        }
+    }
+    return topmost;
+}
+
+QWidget* WindowPresenter::sheetParent(QWidget* widget)
+{
+    if (QDialog* dialog = topmostDialog(widget))
+        return dialog;
+    return widget ? widget->window() : nullptr;
 }
 
 QList<QDialog*> WindowPresenter::openDialogs() const
@@ -98,12 +158,40 @@ void WindowPresenter::update()
 
 void WindowPresenter::open(int presentation)
 {
-    QWidget* parent = top() ? static_cast<QWidget*>(top()) : m_window.data();
+    // Over whatever is on top, ours or not: a run started from the tray shows
+    // over an editor's sheet rather than under it.
+    QDialog* over = topmostDialog(m_window);
+    QWidget* parent = over ? static_cast<QWidget*>(over) : m_window.data();
     QDialog* dialog = m_presentations[presentation].build(*m_model, parent);
     dialog->setObjectName(m_presentations[presentation].name);
     m_stack.append(Open{presentation, dialog});
     connect(dialog, &QDialog::finished, this, [this, dialog] { finished(dialog); });
+    // Taken along by a parent that went without closing: asked for again.
+    connect(dialog, &QObject::destroyed, this, [this] { scheduleUpdate(); });
+    if (over && indexOf(over) < 0)
+        connect(over, &QDialog::finished, this, &WindowPresenter::foreignParentFinished, Qt::UniqueConnection);
     dialog->open();
+}
+
+void WindowPresenter::foreignParentFinished()
+{
+    if (auto* parent = qobject_cast<QDialog*>(sender()))
+        moveDialogsAbove(parent);
+}
+
+void WindowPresenter::moveDialogsAbove(QWidget* closing)
+{
+    QWidget* below = dialogBelow(closing, m_window);
+    // Direct children only: a dialog over one of them stays over it.
+    const QList<QDialog*> above = closing->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    for (QDialog* moved : above) {
+        if (!moved->isWindow() || !moved->isVisible() || moved == below)
+            continue;
+        moved->setParent(below, moved->windowFlags());
+        moved->open();
+        if (auto* dialog = qobject_cast<QDialog*>(below); dialog && indexOf(dialog) < 0 && indexOf(moved) >= 0)
+            connect(dialog, &QDialog::finished, this, &WindowPresenter::foreignParentFinished, Qt::UniqueConnection);
+    }
 }
 
 void WindowPresenter::finished(QDialog* dialog)
@@ -118,17 +206,10 @@ void WindowPresenter::finished(QDialog* dialog)
 void WindowPresenter::close(qsizetype index, bool byUser)
 {
     const Open closing = m_stack.takeAt(index);
-    QWidget* below = index > 0 ? static_cast<QWidget*>(m_stack[index - 1].dialog.data()) : m_window.data();
-    // The dialogs above were opened over this one: they move onto the one below.
-    for (qsizetype above = index; above < m_stack.size(); ++above) {
-        QDialog* moved = m_stack[above].dialog;
-        if (!moved || moved->parentWidget() != closing.dialog)
-            continue;
-        moved->setParent(below, moved->windowFlags());
-        moved->open();
-    }
     if (closing.dialog) {
         closing.dialog->disconnect(this);
+        // The dialogs opened over this one, ours or not, move onto the one below.
+        moveDialogsAbove(closing.dialog);
         if (closing.dialog->isVisible()) {
             m_closing = true;
             closing.dialog->done(QDialog::Rejected);

@@ -40,10 +40,11 @@ struct Presentation {
 
 // Presents what the model asks for, as window-modal dialogs opened with
 // open() (never exec(): a nested event loop would resume coroutines and model
-// changes inside it). Each opens over the topmost open dialog; requests
-// pending together open one after another in the order the presentations
-// were added. A dialog closes when its request goes away, and closing it
-// clears its request.
+// changes inside it). Each opens over the window's topmost open dialog,
+// whoever opened that one; requests pending together open one after another
+// in the order the presentations were added. A dialog closes when its
+// request goes away, and closing it clears its request. A dialog that closes
+// hands the dialogs open over it to the one below it.
 class WindowPresenter : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +55,16 @@ public:
     // Adds a kind of presentation after the ones added before.
     void add(Presentation presentation);
 
-    // The open dialogs, bottom to top.
+    // The topmost open dialog over the window that `widget` is in (over the
+    // main window when `widget` is inside a dialog on it), whoever opened it;
+    // null when none is open. Every sheet opens over it, so that it is never
+    // hidden under an earlier one.
+    static QDialog* topmostDialog(const QWidget* widget);
+    // The parent for a new sheet: the topmost open dialog, else the window.
+    static QWidget* sheetParent(QWidget* widget);
+    QDialog* topmostDialog() const { return topmostDialog(m_window); }
+
+    // The open dialogs this presenter opened, bottom to top.
     QList<QDialog*> openDialogs() const;
     QDialog* top() const;
     // The open dialog of the presentation with that name; null when closed.
@@ -75,6 +85,10 @@ private:
     // onto the one below. `byUser`: its request is cleared.
     void close(qsizetype index, bool byUser);
     void finished(QDialog* dialog);
+    // Another's dialog under one of ours closed: ours move onto the one below.
+    void foreignParentFinished();
+    // Moves the dialogs open over `closing` onto the dialog below it.
+    void moveDialogsAbove(QWidget* closing);
     qsizetype indexOf(const QDialog* dialog) const;
 
     QPointer<AppModel> m_model;
