@@ -30,7 +30,7 @@ using Rule = PackagePolicy::Rule;
 template <typename T>
 QByteArray written(const QList<T>& list)
 {
-    return json::writeIndented(json::encodeList(list));
+    return json::writeDataDocument(json::encodeList(list));
 }
 
 // The same document in another layout: a file that still has these bytes
