@@ -14,6 +14,7 @@
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/editors/FormParts.h"
+#include "ui/window/WindowPresenter.h"
 
 #include <QAbstractListModel>
 #include <QDesktopServices>
@@ -164,7 +165,7 @@ public:
     static QRect symbolRect(const QRect& row)
     {
         const int size = style::points(18);
-        return {row.right() - style::points(12) - size + 1, row.center().y() - size / 2, size, size};
+        return {row.right() - size + 1, row.center().y() - size / 2, size, size};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -172,7 +173,6 @@ public:
         painter->save();
         const QRect row = option.rect;
         const QPalette& palette = option.palette;
-        const int inset = style::points(12);
         const QRect symbol = symbolRect(row);
         symbols::paint(*painter, symbol, QStringLiteral("ellipsis.circle"),
                        style::color(style::SystemColor::accent, palette));
@@ -187,8 +187,8 @@ public:
         painter->drawText(valueRect, Qt::AlignRight | Qt::AlignVCenter,
                           bodyMetrics.elidedText(value, Qt::ElideRight, valueRect.width()));
 
-        const QRect labels(row.left() + inset, row.top() + style::points(5),
-                           valueRect.left() - style::points(12) - row.left() - inset, row.height() - style::points(10));
+        const QRect labels(row.left(), row.top() + style::points(5), valueRect.left() - style::points(12) - row.left(),
+                           row.height() - style::points(10));
         const QFont caption = style::font(style::TextStyle::subheadline);
         const QFontMetrics captionMetrics(caption);
         const QRect keyRect(labels.left(), labels.top(), labels.width(), labels.height() / 2);
@@ -205,7 +205,7 @@ public:
 
         if (index.row() > 0) {
             painter->setPen(QPen(style::color(style::SystemColor::separator, palette), 1));
-            painter->drawLine(row.left() + inset, row.top(), row.right() - inset, row.top());
+            painter->drawLine(row.left(), row.top(), row.right(), row.top());
         }
         painter->restore();
     }
@@ -431,7 +431,7 @@ void MacPreferencesView::openSheet(const CustomEdit& edit)
             preferences.append(saved);
         self->setPreferences(preferences);
     };
-    auto* sheet = new CustomSettingSheet(edit.draft, edit.original, taken, save, window());
+    auto* sheet = new CustomSettingSheet(edit.draft, edit.original, taken, save, WindowPresenter::sheetParent(this));
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     connect(sheet, &QDialog::finished, this, [this, id = edit.id] {
@@ -763,14 +763,13 @@ QWidget* MacPreferencesView::buildForm()
     auto* other = new FormPanel(page);
     other->setObjectName(QStringLiteral("otherSettings"));
     auto* otherLines = new QVBoxLayout(other);
-    otherLines->setContentsMargins(0, style::points(4), 0, style::points(4));
+    otherLines->setContentsMargins(style::points(12), style::points(4), style::points(12), style::points(4));
     otherLines->setSpacing(0);
     otherLines->addWidget(m_customList);
     auto* addDivider = style::divider(other);
     addDivider->setObjectName(QStringLiteral("otherSettingsDivider"));
     otherLines->addWidget(addDivider);
     addLine->setParent(other);
-    addLine->setContentsMargins(style::points(12), 0, style::points(12), 0);
     otherLines->addWidget(addLine);
     column->addWidget(other);
     column->addWidget(formParts::footer(

@@ -239,6 +239,9 @@ TEST(MacPreferencesView, CustomSettingsAreAddedEditedAndRemoved)
     view.addCustomSetting();
     CustomSettingSheet* sheet = view.customSheet();
     ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), view.window());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->isVisible());
     ASSERT_TRUE(view.editing());
     EXPECT_EQ(view.editing()->draft, PreferenceDraft{});
     EXPECT_FALSE(view.editing()->original);
@@ -277,6 +280,15 @@ TEST(MacPreferencesView, CustomSettingsAreAddedEditedAndRemoved)
     EXPECT_EQ(f.saved(), (QList<MacPreference>{setting(finder, "ShowPathbar", Value::boolean(true)), size, orientation}));
     EXPECT_EQ(customRowTexts(view), QStringList{"orientation / com.apple.dock = left"});
     EXPECT_EQ(view.presetRow(preset(finder, "ShowPathbar").id())->menu()->currentText(), "On");
+
+    // A click on a row's options symbol pops up its menu.
+    QListView& list = *view.customList();
+    const QRect row = list.visualRect(list.model()->index(0, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(row.right() - 6, row.center().y()));
+    QMenu* popped = view.findChild<QMenu*>(QStringLiteral("customSettingMenu"));
+    ASSERT_NE(popped, nullptr);
+    EXPECT_TRUE(popped->isVisible());
+    popped->close();
 
     // The row's menu edits or removes it.
     std::unique_ptr<QMenu> menu(view.customMenu(orientation.id()));
