@@ -90,12 +90,21 @@ QList<ApplySetupSheet::Group> ApplySetupSheet::groups(const AppModel& model, con
         if (const auto* tap = std::get_if<InstallStep::Action::Tap>(&step.action.value))
             packages.rows.append(Row{tr("Add tap %1").arg(tap->name), tr("Tap"), std::nullopt, false, {}});
     }
+    // A few badges serve thousands of rows: each is made once.
+    QHash<std::pair<int, int>, QString> badges;
+    packages.rows.reserve(plan.steps.size());
     for (const InstallStep& step : plan.steps) {
         if (!concernsItem(step.action.kind()))
             continue;
         hasPackageSteps = true;
-        const CatalogEntry entry = model.displayEntry(*step.action.item());
-        packages.rows.append(Row{entry.title, badge(step.action), entry, false, {}});
+        const Item& item = *step.action.item();
+        const std::pair key(int(step.action.kind()), int(item.kind()));
+        auto known = badges.constFind(key);
+        if (known == badges.cend())
+            known = badges.insert(key, badge(step.action));
+        CatalogEntry entry = model.displayEntry(item);
+        QString title = entry.title;
+        packages.rows.append(Row{std::move(title), *known, std::move(entry), false, {}});
     }
     if (!plan.alreadyInstalled.isEmpty() || !hasPackageSteps) {
         const int skipped = int(plan.alreadyInstalled.size());
@@ -219,14 +228,15 @@ public:
         m_groups = groups;
         m_lines.clear();
         m_rowsOfItem.clear();
+        qsizetype count = 0;
+        for (const Group& group : m_groups)
+            count += 1 + group.rows.size();
+        m_lines.reserve(count);
         for (int group = 0; group < m_groups.size(); ++group) {
             m_lines.append(Line{group, -1});
-            const QList<Row>& rows = m_groups[group].rows;
-            for (int row = 0; row < rows.size(); ++row) {
-                if (rows[row].entry)
-                    m_rowsOfItem[rows[row].entry->item].append(int(m_lines.size()));
+            const qsizetype rows = m_groups[group].rows.size();
+            for (int row = 0; row < rows; ++row)
                 m_lines.append(Line{group, row});
-            }
         }
         endResetModel();
     }
@@ -269,8 +279,9 @@ public:
         }
     }
 
-    // The icon of a row's entry as far as it is loaded; asking starts its load.
-    std::optional<IconStore::Icon> iconFor(const CatalogEntry& entry) const
+    // The icon of the entry of the row at `line` as far as it is loaded;
+    // asking starts its load, and the row hears when it arrives.
+    std::optional<IconStore::Icon> iconFor(int line, const CatalogEntry& entry) const
     {
         const auto known = m_icons.constFind(entry.item);
         if (known != m_icons.cend())
@@ -283,6 +294,9 @@ public:
             m_icons.insert(entry.item, std::nullopt);
             return std::nullopt;
         }
+        QList<int>& waiting = m_rowsOfItem[entry.item];
+        if (!waiting.contains(line))
+            waiting.append(line);
         if (!m_loading.contains(entry.item)) {
             m_loading.insert(entry.item);
             QCoro::Task<void> load = loadIcon(QPointer<Lines>(const_cast<Lines*>(this)), entry, m_stop.get_token());
@@ -299,13 +313,13 @@ private:
             co_return;
         self->m_loading.remove(entry.item);
         self->m_icons.insert(entry.item, icon);
-        for (const int line : self->m_rowsOfItem.value(entry.item))
+        for (const int line : self->m_rowsOfItem.take(entry.item))
             emit self->dataChanged(self->index(line), self->index(line), {Qt::DecorationRole});
     }
 
     QList<Group> m_groups;
     QList<Line> m_lines;
-    QHash<Item, QList<int>> m_rowsOfItem;
+    mutable QHash<Item, QList<int>> m_rowsOfItem; // rows waiting for an icon
     mutable QHash<Item, std::optional<IconStore::Icon>> m_icons;
     mutable QSet<Item> m_loading;
     std::stop_source m_stop;
@@ -377,7 +391,7 @@ public:
         if (row.entry) {
             const QRect square(left, slice.top() + (m_rowHeight - points(iconSize)) / 2, points(iconSize),
                                points(iconSize));
-            ItemIcon::paint(*painter, square, row.entry->item, m_lines.iconFor(*row.entry), palette);
+            ItemIcon::paint(*painter, square, row.entry->item, m_lines.iconFor(index.row(), *row.entry), palette);
             left = square.right() + 1 + iconGap;
         }
         painter->setFont(style::font(style::TextStyle::body));
@@ -480,14 +494,19 @@ ApplySetupSheet::ApplySetupSheet(AppModel& model, SavedSetup setup, QWidget* par
     layout->addWidget(m_list, 1);
     layout->addLayout(footer);
 
-    // What the plan reads; a change plans again. A run starting or ending
-    // changes only whether "Apply Setup" can be pressed.
+    // What the plan reads; a change plans again. The developer tools of
+    // this Mac count only for a setup that lists some. A run starting or
+    // ending changes only whether "Apply Setup" can be pressed.
     for (const auto changed :
          {&AppModel::installedChanged, &AppModel::updatesChanged, &AppModel::heldItemsChanged,
-          &AppModel::developerStateChanged, &AppModel::catalogStateChanged, &AppModel::homebrewChanged,
-          &AppModel::appStoreEntriesChanged, &AppModel::tapsChanged}) {
+          &AppModel::catalogStateChanged, &AppModel::homebrewChanged, &AppModel::appStoreEntriesChanged,
+          &AppModel::tapsChanged}) {
         connect(&model, changed, this, &ApplySetupSheet::follow);
     }
+    connect(&model, &AppModel::developerStateChanged, this, [this] {
+        if (m_setup.extensions || m_setup.services || m_setup.packages)
+            follow();
+    });
     connect(&model, &AppModel::isInstallingChanged, this, &ApplySetupSheet::followInstalling);
     follow();
 }
