@@ -93,6 +93,16 @@
     </message>
 </context>
 <context>
+    <name>tolva::DotfilesPreviewView</name>
+    <message numerus="yes">
+        <source>Restore %n Entry</source>
+        <translation>
+            <numerusform>Restore %n Entry</numerusform>
+            <numerusform>Restore %n Entries</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::InstallConfirmation</name>
     <message numerus="yes">
         <source>Install %n items?</source>
@@ -140,6 +150,16 @@
         <translation>
             <numerusform>Remove %n from Kit</numerusform>
             <numerusform>Remove %n from Kit</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tolva::MacPreferencesView</name>
+    <message numerus="yes">
+        <source>%n setting in this setup</source>
+        <translation>
+            <numerusform>%n setting in this setup</numerusform>
+            <numerusform>%n settings in this setup</numerusform>
         </translation>
     </message>
 </context>

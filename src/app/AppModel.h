@@ -617,6 +617,10 @@ public:
     void setRule(std::optional<PackagePolicy::Rule> rule, const Item& item, const QUuid& setupId);
     // Saves even when the setup did not change.
     void replaceItem(const Item& old, const Item& replacement, const QUuid& setupId);
+    // The list editors' one way to change a stored setup: changes the first
+    // setup with `id` in place (one setupsChanged) and saves, even when the
+    // change altered nothing. A setup deleted meanwhile: nothing at all.
+    void updateSetup(const QUuid& id, const std::function<void(SavedSetup&)>& change);
     // These two validate, write the changed setups and only then keep them.
     // Everything that fails is thrown (DotfilesError or MacPreferencesError,
     // their validators' errors, FileWriteError) and the model stays as it

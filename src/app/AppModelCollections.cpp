@@ -74,6 +74,12 @@ void AppModel::replaceItem(const Item& old, const Item& replacement, const QUuid
         saveSetups();
 }
 
+void AppModel::updateSetup(const QUuid& id, const std::function<void(SavedSetup&)>& change)
+{
+    if (editSetup(id, change))
+        saveSetups();
+}
+
 void AppModel::changeSetupWritingFirst(const QUuid& id, const std::function<void(SavedSetup&)>& change,
                                        const std::function<std::exception_ptr(const QString&)>& invalid)
 {

@@ -7,6 +7,7 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
 #include <cmath>
@@ -75,6 +76,18 @@ std::optional<QString> formatted(const QDateTime& moment, icu::DateFormat::EStyl
 QString counted(qint64 value)
 {
     return QLocale().toString(value);
+}
+
+QString compactCount(qint64 value)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber number = icu::number::NumberFormatter::withLocale(currentIcuLocale())
+                                                    .notation(icu::number::Notation::compactShort())
+                                                    .formatInt(value, status);
+    const icu::UnicodeString text = number.toString(status);
+    if (U_FAILURE(status))
+        return counted(value);
+    return fromIcu(text);
 }
 
 QString oneFractionDigit(double value)

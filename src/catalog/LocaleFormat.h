@@ -13,6 +13,10 @@ namespace tolva::LocaleFormat {
 // An integer with the locale's grouping separators: 12,345.
 QString counted(qint64 value);
 
+// A count in the locale's short compact notation, as registries' download
+// figures are shown: 999, 1.2K, 1.5M in English.
+QString compactCount(qint64 value);
+
 // A decimal with exactly one fraction digit: 4.5.
 QString oneFractionDigit(double value);
 

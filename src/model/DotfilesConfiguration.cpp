@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tolva {
 namespace {
 
@@ -25,6 +28,17 @@ QString tr(const char* text)
 bool isOptionLike(const QString& host)
 {
     return host.startsWith(u'-');
+}
+
+// Git hosts' personal and app tokens, which clients also accept as the
+// user name of an address.
+bool isAccessToken(const QString& userName)
+{
+    static const QLatin1String prefixes[] = {QLatin1String("ghp_"), QLatin1String("gho_"), QLatin1String("ghu_"),
+                                             QLatin1String("ghs_"), QLatin1String("github_pat_"),
+                                             QLatin1String("glpat-")};
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [&](QLatin1String prefix) { return userName.startsWith(prefix); });
 }
 
 void checkRepository(const QString& repository)
@@ -46,8 +60,9 @@ void checkRepository(const QString& repository)
         || text::containsLineBreak(repository))
         rejectRepository();
 
-    // The address is kept in setups, exported files and run output.
-    if (!url.password().isEmpty())
+    // The address is kept in setups, exported files and run output; an
+    // access token in the user's place is as secret as a password.
+    if (!url.password().isEmpty() || isAccessToken(url.userName()))
         throw DotfilesError::invalid(
             tr("Remove the password from the repository address: it would be saved with the setup and shown in "
                "exported files and run output. Use an SSH key or a Git credential helper instead."));

@@ -204,8 +204,37 @@ TEST(AppModelCollections, SetupOperations)
          becomes(initial), File::written},
         {"replace in nobody", [&](TestModel& m) { m.replaceItem(git, tappedGit, nobody); }, becomes(initial),
          File::untouched},
+        {"update the first with the id", [&](TestModel& m) {
+             m.updateSetup(work.id, [](SavedSetup& s) { s.services = QList<ServicePolicy>{}; });
+         },
+         becomes(QList<SavedSetup>{[&] {
+                                       SavedSetup changed = work;
+                                       changed.services = QList<ServicePolicy>{};
+                                       return changed;
+                                   }(),
+                                   home, workAgain}),
+         File::written},
+        {"update without a change", [&](TestModel& m) { m.updateSetup(home.id, [](SavedSetup&) {}); },
+         becomes(initial), File::written},
+        {"update nobody", [&](TestModel& m) { m.updateSetup(nobody, [](SavedSetup& s) { s.name = "Gone"; }); },
+         becomes(initial), File::untouched},
     };
     runTable(setupsCollection, initial, rows);
+}
+
+// An editor's change is one notification, whether or not it changed
+// anything; a setup that is gone hears nothing.
+TEST(AppModelCollections, UpdatingASetupNotifiesOnce)
+{
+    ModelHome home;
+    const auto model = home.build();
+    const QUuid id = model->createSetup(QStringLiteral("Work"), {wget});
+    QSignalSpy changed(model.get(), &AppModel::setupsChanged);
+    model->updateSetup(id, [](SavedSetup&) {});
+    EXPECT_EQ(changed.size(), 1);
+    model->updateSetup(QUuid::createUuid(), [](SavedSetup& s) { s.name = QStringLiteral("Gone"); });
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(model->alertMessage(), std::nullopt);
 }
 
 TEST(AppModelCollections, ANewSetupIsMadeNow)

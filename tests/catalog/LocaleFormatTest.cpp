@@ -46,6 +46,27 @@ TEST(LocaleFormatDates, AbbreviatedForms)
     }
 }
 
+TEST(LocaleFormatCompactCount, ShortensThousandsAndMillions)
+{
+    const struct {
+        QLocale locale;
+        qint64 value;
+        QString text;
+    } rows[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0, "0"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 999, "999"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1234, "1.2K"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1500000, "1.5M"},
+        {QLocale::c(), 1234, "1.2K"},
+        {QLocale(QLocale::German, QLocale::Germany), 1500000, "1,5\u00a0Mio."},
+    };
+    FixedLocale fixed;
+    for (const auto& row : rows) {
+        QLocale::setDefault(row.locale);
+        EXPECT_EQ(LocaleFormat::compactCount(row.value), row.text) << row.locale.name().toStdString() << " " << row.value;
+    }
+}
+
 TEST(LocaleFormatDates, InvalidMomentsAreEmpty)
 {
     FixedLocale fixed;

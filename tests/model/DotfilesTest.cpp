@@ -82,6 +82,7 @@ TEST(DotfilesValidate, AcceptedRepositoriesComeBackTrimmed)
         {"\tgit@github.com:me/dotfiles.git ", "git@github.com:me/dotfiles.git"},
         {"file:///Users/me/dotfiles", "file:///Users/me/dotfiles"},
         {"https://me@github.com/me/dotfiles.git", "https://me@github.com/me/dotfiles.git"},
+        {"https://ghpages@github.com/me/dotfiles.git", "https://ghpages@github.com/me/dotfiles.git"},
     };
     for (const auto& c : cases) {
         const DotfilesConfiguration result = configuration(QString::fromUtf8(c.given)).validated();
@@ -107,7 +108,12 @@ TEST(DotfilesValidate, RejectedRepositories)
 TEST(DotfilesValidate, RefusesAPasswordInTheAddress)
 {
     for (const char* text : {"https://me:ghp_secret@github.com/me/dotfiles.git", "ssh://git:secret@host/me/dotfiles",
-                             "https://:token@github.com/me/dotfiles.git"}) {
+                             "https://:token@github.com/me/dotfiles.git",
+                             // access tokens in the user's place
+                             "https://ghp_abc123@github.com/me/dotfiles.git", "https://gho_abc@github.com/me/d.git",
+                             "https://ghu_abc@github.com/me/d.git", "ssh://ghs_abc@github.com/me/d.git",
+                             "https://github_pat_11AB_cd@github.com/me/dotfiles.git",
+                             "https://glpat-xyz@gitlab.com/me/dotfiles.git"}) {
         EXPECT_EQ(invalidMessage([&] { configuration(QString::fromUtf8(text)).validated(); }), passwordMessage)
             << text;
     }

@@ -8,7 +8,9 @@
 
 #include "catalog/LocaleFormat.h"
 #include "ui/common/ScreenHeader.h"
+#include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
+#include "ui/editors/MacPreferencesView.h"
 #include "ui/editors/SectionSummary.h"
 #include "ui/items/ItemList.h"
 #include "ui/items/ItemListModel.h"
@@ -119,10 +121,18 @@ TEST(SetupView, EachSectionShowsItsContentUnderTheSetupsName)
             continue;
         }
         EXPECT_EQ(view.collection(), nullptr);
-        auto* editor = qobject_cast<SectionSummary*>(view.editor());
+        QWidget* editor = view.editor();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->objectName(), QString::fromUtf8(row.editor));
-        EXPECT_EQ(editor->setupId(), setup.id);
+        if (auto* summary = qobject_cast<SectionSummary*>(editor)) {
+            EXPECT_EQ(summary->setupId(), setup.id);
+        }
+        if (auto* dotfiles = qobject_cast<DotfilesView*>(editor)) {
+            EXPECT_EQ(dotfiles->setupId(), setup.id);
+        }
+        if (auto* preferences = qobject_cast<MacPreferencesView*>(editor)) {
+            EXPECT_EQ(preferences->setupId(), setup.id);
+        }
         EXPECT_NE(view.editor(), before.data()) << "a new editor for each section";
     }
 

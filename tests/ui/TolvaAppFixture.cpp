@@ -1,5 +1,8 @@
 #include "TolvaAppFixture.h"
 
+#include "app/CLI.h"
+#include "model/Settings.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -11,6 +14,10 @@ TolvaAppFixture::TolvaAppFixture()
     , m_savedQuitRule(QApplication::quitOnLastWindowClosed())
 {
     defaults.setBoolean(UserDefaults::onboardingCompleteKey, true);
+    // Never the machine's own wrapper.
+    TestHome::changeSettings([this](Settings& settings) {
+        settings.commandLineTool = home.modelHome.home.path(QStringLiteral("usr/local/bin/tolva"));
+    });
 }
 
 TolvaAppFixture::~TolvaAppFixture()
@@ -30,6 +37,12 @@ TolvaApp& TolvaAppFixture::make()
         auto controller = std::make_unique<platform::FakeSelfUpdateController>();
         updater = controller.get();
         return controller;
+    };
+    parts.autoUpdateAgent = [this]() -> platform::AutoUpdateAgent& { return agent; };
+    parts.adminApproval = [this]() -> AdminApproval& { return approval; };
+    parts.installCommandLineTool = [this] {
+        return CLI::installCommandLineTool(*administratorShell, QCoreApplication::applicationFilePath(),
+                                           Settings::current().commandLineTool);
     };
     app = std::make_unique<TolvaApp>(std::move(parts));
     return *app;

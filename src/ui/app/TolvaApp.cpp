@@ -1,7 +1,10 @@
 #include "ui/app/TolvaApp.h"
 
+#include "app/AutoUpdate.h"
 #include "app/CLI.h"
 #include "app/UserDefaults.h"
+#include "platform/UserAccount.h"
+#include "platform/widgets/SystemAdminLayers.h"
 #include "platform/widgets/WidgetsApplicationState.h"
 #include "ui/app/AppDelegate.h"
 #include "ui/app/AppIcon.h"
@@ -52,6 +55,20 @@ TolvaApp::Parts withProgramParts(TolvaApp::Parts parts)
         parts.makeFilePanel = [](QWidget* window) { return std::make_shared<DialogFilePanel>(window); };
     if (!parts.makeUpdaterController)
         parts.makeUpdaterController = [] { return std::make_unique<PackagedSelfUpdateController>(); };
+    if (!parts.autoUpdateAgent)
+        parts.autoUpdateAgent = []() -> platform::AutoUpdateAgent& { return AutoUpdate::autoUpdateAgent(); };
+    if (!parts.adminApproval) {
+        parts.adminApproval = []() -> AdminApproval& {
+            // Made on first use, when the Widgets application exists, and
+            // kept to the end: the keyring and the dialogs need it.
+            static platform::SystemAdminLayers* layers = new platform::SystemAdminLayers;
+            static AdminApproval* approval = new AdminApproval(layers->secrets, layers->owner, layers->loginCheck,
+                                                               *layers->dialog, platform::UserAccount::loginName());
+            return *approval;
+        };
+    }
+    if (!parts.installCommandLineTool)
+        parts.installCommandLineTool = [] { return CLI::installCommandLineTool(); };
     return parts;
 }
 
@@ -183,10 +200,21 @@ void TolvaApp::openSettings()
         window->setObjectName(QStringLiteral("settings"));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(tr("Settings"));
-        window->setMinimumWidth(style::points(420));
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(makeSettingsView(model(), appVersion(), window));
+        // As large as the tab that shows.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        SettingsView::Services services;
+        services.model = &model();
+        services.version = appVersion();
+        services.updater = m_updaterController.get();
+        services.autoUpdateAgent = &m_parts.autoUpdateAgent();
+        services.adminApproval = &m_parts.adminApproval();
+        services.installCommandLineTool = m_parts.installCommandLineTool;
+        services.filePanel = m_parts.makeFilePanel(window);
+        // The app outlives the window, which it deletes when it goes.
+        services.mainWindow = [this]() -> QWidget* { return m_mainWindow.data(); };
+        layout->addWidget(new SettingsView(std::move(services), window));
         // Its keys close it and quit as in the main window.
         window->addAction(commands().action(MainCommands::Command::close));
         window->addAction(commands().action(MainCommands::Command::quit));

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "platform/AutoUpdateAgent.h"
 #include "platform/SelfUpdateController.h"
+#include "system/AdminApproval.h"
 #include "ui/app/MainWindow.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,6 +42,14 @@ public:
         MainWindow::FilePanelFactory makeFilePanel;
         // The self-update controller.
         std::function<std::unique_ptr<platform::SelfUpdateController>()> makeUpdaterController;
+        // The daily upgrade's agent that Settings switches; lives as long
+        // as the app.
+        std::function<platform::AutoUpdateAgent&()> autoUpdateAgent;
+        // The saved administrator password that Settings forgets; lives as
+        // long as the app.
+        std::function<AdminApproval&()> adminApproval;
+        // Installs the command-line wrapper, asking for the administrator.
+        std::function<QCoro::Task<void>()> installCommandLineTool;
     };
 
     // Parts left empty are the program's own.

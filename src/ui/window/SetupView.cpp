@@ -135,10 +135,10 @@ void SetupView::showSection()
         m_editor = new PackagesView(model, m_setup, m_page);
         break;
     case SetupSection::dotfiles:
-        m_editor = new DotfilesView(m_setup, m_page);
+        m_editor = new DotfilesView(model, m_setup, m_panel, m_page);
         break;
     case SetupSection::preferences:
-        m_editor = new MacPreferencesView(m_setup, m_page);
+        m_editor = new MacPreferencesView(model, m_setup, m_panel, m_page);
         break;
     }
     if (m_editor)

@@ -1,9 +1,7 @@
 #include "TestItems.h"
 #include "../WindowTestHome.h"
 
-#include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
-#include "ui/editors/MacPreferencesView.h"
 #include "ui/editors/PackagesView.h"
 #include "ui/editors/ServicesView.h"
 
@@ -37,11 +35,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
                                               {Editor::cursor, QStringLiteral("esbenp.prettier-vscode")}};
     setup.packages = QList<GlobalPackage>{{PackageManager::npm, QStringLiteral("typescript")},
                                           {PackageManager::cargo, QStringLiteral("ripgrep")}};
-    const DotfilePath zshrc = DotfilePath::validated(QStringLiteral(".zshrc"));
-    setup.dotfiles = DotfilesConfiguration{QStringLiteral("https://example.com/dotfiles.git"), QString(),
-                                           {Dotfile{QUuid::createUuid(), zshrc, zshrc, Dotfile::Mode::copy}}};
-    setup.macPreferences = QList<MacPreference>{
-        {QStringLiteral("com.example.tool"), QStringLiteral("ShowsHints"), MacPreferenceValue::boolean(true)}};
 
     DeveloperState mac;
     mac.services.insert(QStringLiteral("redis"), ServiceState::stopped);
@@ -49,8 +42,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
     mac.extensions[Editor::vscode].insert(QStringLiteral("ms-python.python"));
     mac.packages[PackageManager::cargo].insert(QStringLiteral("ripgrep"));
 
-    const QString hints = MacPreference::displayText(MacPreferenceValue::boolean(true), QStringLiteral("com.example.tool"),
-                                                     QStringLiteral("ShowsHints"));
     const struct {
         const char* section;
         QList<Row> rows;
@@ -63,16 +54,12 @@ TEST(SectionSummary, EachSectionListsItsRecords)
         {"packages", PackagesView::rowsFor(setup, mac),
          {"typescript = " + displayName(PackageManager::npm),
           "ripgrep = " + displayName(PackageManager::cargo) + " \u00b7 on this Mac"}},
-        {"dotfiles", DotfilesView::rowsFor(setup),
-         {"Repository = https://example.com/dotfiles.git", "Branch or tag = Default branch", "~/.zshrc = Copy"}},
-        {"preferences", MacPreferencesView::rowsFor(setup), {"ShowsHints = " + hints}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(texts(row.rows), row.expected) << row.section;
 
     const SavedSetup bare = setupNamed(QStringLiteral("Bare"));
     EXPECT_TRUE(ServicesView::rowsFor(bare, mac).isEmpty());
-    EXPECT_TRUE(DotfilesView::rowsFor(bare).isEmpty());
 }
 
 // Without records a section says so; the ones built from the model follow

@@ -1,0 +1,261 @@
+#include "ui/common/Style.h"
+#include "ui/editors/PresetRow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace tolva;
+
+namespace {
+
+using Value = MacPreferenceValue;
+
+const MacPreference::Preset& presetFor(const char* domain, const char* key)
+{
+    const MacPreference::Preset* preset = MacPreference::Preset::find(QString::fromUtf8(domain), QString::fromUtf8(key));
+    EXPECT_NE(preset, nullptr) << key;
+    return *preset;
+}
+
+const MacPreference::Preset& dockSize()
+{
+    return presetFor("com.apple.dock", "tilesize"); // 32, 48, 64, 96; 16–128
+}
+const MacPreference::Preset& autohide()
+{
+    return presetFor("com.apple.dock", "autohide"); // On, Off
+}
+const MacPreference::Preset& screenshotFormat()
+{
+    return presetFor("com.apple.screencapture", "type"); // png, jpg, heic, pdf, tiff
+}
+const MacPreference::Preset& keyRepeat()
+{
+    return presetFor("NSGlobalDomain", "KeyRepeat"); // 120, 60, 30, 6, 2; 1–300
+}
+
+std::string describe(const Choice& choice)
+{
+    if (const Value* value = choice.heldValue())
+        return "value of kind " + std::to_string(int(value->kind()));
+    return "kind " + std::to_string(int(choice.kind()));
+}
+
+// What the row's menu shows selected.
+QString selectedTitle(const PresetRow& row)
+{
+    return row.menu()->currentText();
+}
+
+} // namespace
+
+TEST(PresetRow, ChoicesCompareByCaseAndValue)
+{
+    EXPECT_EQ(Choice::value(Value::integer(48)), Choice::value(Value::integer(48)));
+    EXPECT_NE(Choice::value(Value::integer(48)), Choice::value(Value::decimal(48)));
+    EXPECT_NE(Choice::unchanged(), Choice::systemDefault());
+    EXPECT_NE(Choice::custom(), Choice::unchanged());
+    EXPECT_EQ(qHash(Choice::value(Value::integer(48))), qHash(Choice::value(Value::integer(48))));
+    EXPECT_NE(qHash(Choice::unchanged()), qHash(Choice::systemDefault()));
+}
+
+TEST(PresetRow, IntegerValueRoundsHalvesAwayFromZero)
+{
+    const struct {
+        const char* name;
+        Choice choice;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {"an integer", Choice::value(Value::integer(-7)), -7},
+        {"a half up", Choice::value(Value::decimal(47.5)), 48},
+        {"a half below zero", Choice::value(Value::decimal(-47.5)), -48},
+        {"below a half", Choice::value(Value::decimal(2.49)), 2},
+        {"too large", Choice::value(Value::decimal(1e300)), std::nullopt},
+        {"2^63 itself", Choice::value(Value::decimal(9223372036854775808.0)), std::nullopt},
+        {"a Boolean", Choice::value(Value::boolean(true)), std::nullopt},
+        {"a text", Choice::value(Value::string(QStringLiteral("12"))), std::nullopt},
+        {"system default", Choice::systemDefault(), std::nullopt},
+        {"unchanged", Choice::unchanged(), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PresetRow::integerValue(c.choice), c.expected) << c.name;
+}
+
+// The menu lists "Don't Change", the options, then "Custom…" for a range or
+// the setup's own value when nothing else shows it, then "System Default".
+TEST(PresetRow, MenuOffersTheOptionsAndWhatTheSetupHolds)
+{
+    const struct {
+        const char* name;
+        const MacPreference::Preset& preset;
+        Choice choice;
+        QStringList entries;
+        QString selected;
+        bool customMode;
+    } cases[] = {
+        {"Boolean, unchanged", autohide(), Choice::unchanged(),
+         {"Don't Change", "-", "On", "Off", "-", "System Default"}, "Don't Change", false},
+        {"Boolean, true", autohide(), Choice::value(Value::boolean(true)),
+         {"Don't Change", "-", "On", "Off", "-", "System Default"}, "On", false},
+        {"numeric, an option", dockSize(), Choice::value(Value::integer(48)),
+         {"Don't Change", "-", "Small", "Medium", "Large", "Extra Large", "Custom\u2026", "-", "System Default"},
+         "Medium", false},
+        {"numeric, outside the options", dockSize(), Choice::value(Value::integer(50)),
+         {"Don't Change", "-", "Small", "Medium", "Large", "Extra Large", "Custom\u2026", "-", "System Default"},
+         "Custom\u2026", true},
+        {"text, outside the options", screenshotFormat(), Choice::value(Value::string(QStringLiteral("gif"))),
+         {"Don't Change", "-", "PNG", "JPEG", "HEIC", "PDF", "TIFF", "gif", "-", "System Default"}, "gif", false},
+        {"text, an empty value", screenshotFormat(), Choice::value(Value::string(QString())),
+         {"Don't Change", "-", "PNG", "JPEG", "HEIC", "PDF", "TIFF", "Empty", "-", "System Default"}, "Empty", false},
+        {"text, system default", screenshotFormat(), Choice::systemDefault(),
+         {"Don't Change", "-", "PNG", "JPEG", "HEIC", "PDF", "TIFF", "-", "System Default"}, "System Default", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresetRow row(c.preset, c.choice);
+        EXPECT_EQ(row.entryTitles(), c.entries);
+        EXPECT_EQ(selectedTitle(row), c.selected);
+        EXPECT_EQ(row.isCustomMode(), c.customMode);
+        EXPECT_EQ(row.numberField()->isVisibleTo(&row), c.customMode);
+        EXPECT_EQ(row.titleLabel()->text(), c.preset.title);
+    }
+}
+
+// Unchanged rows are secondary; a value from the editor redraws the row,
+// the extra entry of a text value coming and going with it.
+TEST(PresetRow, FollowsTheEditorsChoice)
+{
+    PresetRow row(screenshotFormat(), Choice::unchanged());
+    const QColor secondary = style::color(style::SystemColor::secondary);
+    EXPECT_EQ(row.titleLabel()->palette().color(QPalette::WindowText), secondary);
+
+    row.setChoice(Choice::value(Value::string(QStringLiteral("bmp"))));
+    EXPECT_EQ(selectedTitle(row), "bmp");
+    EXPECT_NE(row.titleLabel()->palette().color(QPalette::WindowText), secondary);
+    row.setChoice(Choice::value(Value::string(QStringLiteral("pdf"))));
+    EXPECT_EQ(selectedTitle(row), "PDF");
+    EXPECT_FALSE(row.entryTitles().contains("bmp"));
+}
+
+TEST(PresetRow, PickingAndTypingWriteTheChoice)
+{
+    using Act = std::function<void(PresetRow&)>;
+    const auto pick = [](Choice entry) { return Act([entry](PresetRow& row) { row.pick(entry); }); };
+    const auto type = [](qint64 number) { return Act([number](PresetRow& row) { row.enterNumber(number); }); };
+    const struct {
+        const char* name;
+        const MacPreference::Preset& preset;
+        Choice start;
+        Act act;
+        std::optional<Choice> written; // none: nothing written
+        bool customMode;
+        int shownNumber; // in custom mode
+    } cases[] = {
+        {"Custom… from Don't Change takes the middle of four", dockSize(), Choice::unchanged(), pick(Choice::custom()),
+         Choice::value(Value::integer(64)), true, 64},
+        {"Custom… from Don't Change takes the middle of five", keyRepeat(), Choice::unchanged(),
+         pick(Choice::custom()), Choice::value(Value::integer(30)), true, 30},
+        {"Custom… keeps a number", dockSize(), Choice::value(Value::integer(48)), pick(Choice::custom()), std::nullopt,
+         true, 48},
+        {"Custom… keeps a decimal, shown rounded", dockSize(), Choice::value(Value::decimal(47.5)),
+         pick(Choice::custom()), std::nullopt, true, 48},
+        {"a Boolean where a number belongs shows the lower bound", dockSize(), Choice::value(Value::boolean(true)),
+         [](PresetRow&) {}, std::nullopt, true, 16},
+        {"typing above the range stores the upper bound", dockSize(), Choice::value(Value::integer(50)), type(500),
+         Choice::value(Value::integer(128)), true, 128},
+        {"typing below the range stores the lower bound", dockSize(), Choice::value(Value::integer(50)), type(3),
+         Choice::value(Value::integer(16)), true, 16},
+        {"an option after a custom number", dockSize(), Choice::value(Value::integer(50)),
+         pick(Choice::value(Value::integer(96))), Choice::value(Value::integer(96)), false, 0},
+        {"System Default", autohide(), Choice::value(Value::boolean(true)), pick(Choice::systemDefault()),
+         Choice::systemDefault(), false, 0},
+        {"Don't Change", autohide(), Choice::value(Value::boolean(true)), pick(Choice::unchanged()),
+         Choice::unchanged(), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresetRow row(c.preset, c.start);
+        QList<Choice> written;
+        QObject::connect(&row, &PresetRow::choiceChanged, [&written](const Choice& choice) { written.append(choice); });
+        c.act(row);
+        if (c.written) {
+            ASSERT_EQ(written.size(), 1);
+            EXPECT_EQ(written.first(), *c.written) << describe(written.first());
+        } else {
+            EXPECT_TRUE(written.isEmpty());
+        }
+        EXPECT_EQ(row.isCustomMode(), c.customMode);
+        EXPECT_EQ(row.numberField()->isVisibleTo(&row), c.customMode);
+        if (c.customMode) {
+            EXPECT_EQ(row.numberField()->value(), c.shownNumber);
+            EXPECT_EQ(selectedTitle(row), "Custom\u2026");
+        }
+    }
+}
+
+// "Custom…" stays picked while the typed number equals an option; a row
+// made again shows that option.
+TEST(PresetRow, CustomStaysPickedUntilTheRowIsMadeAgain)
+{
+    PresetRow row(dockSize(), Choice::unchanged());
+    row.pick(Choice::custom());
+    row.enterNumber(48);
+    EXPECT_EQ(row.choice(), Choice::value(Value::integer(48)));
+    EXPECT_EQ(selectedTitle(row), "Custom\u2026");
+    EXPECT_TRUE(row.wantsCustom());
+
+    PresetRow again(dockSize(), row.choice());
+    EXPECT_EQ(selectedTitle(again), "Medium");
+    EXPECT_FALSE(again.isCustomMode());
+}
+
+// The number field and the menu as the user works them.
+TEST(PresetRow, TheControlsWriteThroughTheSameRules)
+{
+    PresetRow row(dockSize(), Choice::value(Value::integer(50)));
+    row.show();
+    QSpinBox& number = *row.numberField();
+    EXPECT_EQ(number.toolTip(), "16\u2013128");
+    EXPECT_EQ(PresetRow::rangeHelp({1, 300}), "1\u2013300");
+    EXPECT_EQ(number.minimum(), 16);
+    EXPECT_EQ(number.maximum(), 128);
+    EXPECT_EQ(number.singleStep(), 1);
+    EXPECT_FALSE(number.keyboardTracking());
+
+    QList<Choice> written;
+    QObject::connect(&row, &PresetRow::choiceChanged, [&written](const Choice& choice) { written.append(choice); });
+    auto* field = number.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "500");
+    EXPECT_TRUE(written.isEmpty()) << "nothing is written while typing";
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(written.last(), Choice::value(Value::integer(128)));
+    EXPECT_EQ(number.value(), 128);
+
+    written.clear();
+    number.stepUp();
+    EXPECT_TRUE(written.isEmpty()) << "the arrows never leave the range";
+    number.stepDown();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.last(), Choice::value(Value::integer(127)));
+
+    // The menu's entries carry their choice.
+    const int large = row.menu()->findText("Large");
+    ASSERT_GE(large, 0);
+    EXPECT_EQ(row.menu()->itemData(large).value<Choice>(), Choice::value(Value::integer(64)));
+    row.menu()->setCurrentIndex(large);
+    emit row.menu()->activated(large);
+    EXPECT_EQ(written.last(), Choice::value(Value::integer(64)));
+    EXPECT_FALSE(row.isCustomMode());
+    EXPECT_FALSE(number.isVisible());
+}
