@@ -230,10 +230,13 @@ void StepRow::setState(const std::optional<Outcome>& outcome, const QStringList&
     const InstallStep::Action& action = m_step.action;
 
     // The title line.
-    m_symbol = stateSymbol(outcome, isCurrent);
+    const std::optional<Symbol> symbol = stateSymbol(outcome, isCurrent);
+    const bool symbolChanged = symbol != m_symbol || m_icon->pixmap().isNull();
+    m_symbol = symbol;
     if (m_symbol) {
-        m_icon->setPixmap(symbols::pixmap(m_symbol->name, style::points(15), style::color(m_symbol->color, palette()),
-                                          devicePixelRatioF()));
+        if (symbolChanged)
+            m_icon->setPixmap(symbols::pixmap(m_symbol->name, style::points(15),
+                                              style::color(m_symbol->color, palette()), devicePixelRatioF()));
         m_icon->show();
         if (m_spinner)
             m_spinner->hide();
