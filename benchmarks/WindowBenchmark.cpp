@@ -1,13 +1,15 @@
-// The main window's two speed targets over a catalogue of Homebrew's size:
+// The main window's speed targets over a catalogue of Homebrew's size:
 // from a keystroke in the search field to the list holding its first page,
-// the main thread stays busy for less than a frame; and from process start
-// to the browse list filled from the saved catalogue takes under 500 ms.
+// the main thread stays busy for less than a frame; from process start to
+// the browse list filled from the saved catalogue takes under 500 ms; and
+// the apply review of a 20,000-item setup opens in under 100 ms.
 #include "WindowBenchmarkHome.h"
 
 #include "app/Translations.h"
 #include "catalog/Catalog.h"
 #include "ui/items/ItemList.h"
 #include "ui/items/ItemListModel.h"
+#include "ui/window/ApplySetupSheet.h"
 #include "ui/window/RootView.h"
 #include "ui/window/SearchResults.h"
 
@@ -156,8 +158,44 @@ void startToBrowseList(benchmark::State& state)
     state.counters["resident_MB"] = double(resident) / 1024;
 }
 
+// The apply review of a setup of 20,000 items (the catalogue's and more),
+// from building the sheet to its first frame drawn, in main-thread time.
+void openApplyReview(benchmark::State& state)
+{
+    Window& shown = window();
+    const Catalog& catalog = *shown.model->catalogState().catalog();
+    QList<Item> items;
+    for (const CatalogEntry& entry : catalog.search(QString()))
+        items.append(entry.item);
+    for (int index = 0; items.size() < 20000; ++index)
+        items.append(Item::formula(Ref::parse(QStringLiteral("review-extra-%1").arg(index))));
+    SavedSetup setup;
+    setup.id = QUuid::createUuid();
+    setup.name = QStringLiteral("Everything");
+    setup.items = items;
+
+    double closing = 0;
+    for (auto _ : state) {
+        const double busyBefore = threadSeconds();
+        auto* sheet = new ApplySetupSheet(*shown.model, setup, shown.root.get());
+        sheet->show();
+        QCoreApplication::processEvents();
+        sheet->repaint();
+        state.SetIterationTime(threadSeconds() - busyBefore);
+
+        const double closeBefore = threadSeconds();
+        sheet->reject();
+        delete sheet;
+        QCoreApplication::processEvents();
+        closing += (threadSeconds() - closeBefore) * 1000;
+    }
+    state.counters["items"] = double(items.size());
+    state.counters["close_ms"] = benchmark::Counter(closing, benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
+BENCHMARK(openApplyReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(keystroke, one letter, QStringLiteral("g"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(keystroke, short, QStringLiteral("go"))

@@ -2,13 +2,13 @@
 #include "UrlCatcher.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/Pill.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/items/AppPreview.h"
 #include "ui/items/FactCard.h"
 #include "ui/items/ListingView.h"
 #include "ui/items/Screenshots.h"
 #include "ui/run/ConsoleView.h"
-#include "ui/window/Pill.h"
 
 #include <QDir>
 #include <QLabel>
@@ -183,7 +183,7 @@ TEST(AppPreview, AFailedLoadShowsTheMessageAndNoCards)
     auto preview = f.open(entry);
     ASSERT_TRUE(f.waitForDetails(*preview));
     // The facts of this Mac arrive too, and still show nowhere.
-    QTest::qWaitFor([&] { return preview->local().has_value(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->local().has_value(); }, 5000));
     settle();
 
     EXPECT_EQ(preview->detailsState(), AppPreview::DetailsState::failed);

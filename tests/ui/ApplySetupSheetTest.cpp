@@ -2,9 +2,11 @@
 #include "TestItems.h"
 #include "WindowTestHome.h"
 
+#include "ui/items/ItemIcon.h"
 #include "ui/window/ApplySetupSheet.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -286,10 +288,12 @@ TEST(ApplySetupSheet, FollowsTheModelWhileOpen)
     EXPECT_EQ(rowTexts(), (QStringList{"mas = Install command-line tool", "Pages = Install app store",
                                        "2 already installed, skipped = "}));
     QStringList labels;
-    for (const QLabel* label : sheet.findChildren<QLabel*>(QStringLiteral("applySetupRowLabel")))
-        labels.append(label->text());
+    const QAbstractItemModel& lines = *sheet.reviewList()->model();
+    for (int line = 0; line < lines.rowCount(); ++line)
+        labels.append(lines.index(line, 0).data().toString());
     EXPECT_TRUE(labels.contains(QStringLiteral("2 already installed, skipped")));
     EXPECT_TRUE(labels.contains(QStringLiteral("~/.zshrc")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Mac Preferences")));
 
     // A run elsewhere disables it; so does a plan without steps.
     f.model.setIsInstalling(true);
@@ -309,6 +313,45 @@ TEST(ApplySetupSheet, FollowsTheModelWhileOpen)
     EXPECT_FALSE(sheet.isVisible());
     settle();
     EXPECT_FALSE(f.model.lastRun());
+}
+
+// A setup of thousands of items: the review is one painted list, no widget
+// or icon loader per row, and a run starting elsewhere changes only the
+// button, without planning again.
+TEST(ApplySetupSheet, ALargeSetupIsOnePaintedList)
+{
+    ApplyFixture f;
+    QList<Item> items;
+    for (int index = 0; index < 3000; ++index)
+        items.append(index % 2 ? cask(QStringLiteral("big-app-%1").arg(index))
+                               : formula(QStringLiteral("big-tool-%1").arg(index)));
+    const SavedSetup setup = setupNamed(QStringLiteral("Large"), items);
+    ApplySetupSheet sheet(f.model, setup);
+    sheet.show();
+    settle();
+
+    QListView* list = sheet.reviewList();
+    ASSERT_NE(list, nullptr);
+    // Three titles, 3,000 item rows, the notes of Dotfiles and Mac Preferences.
+    EXPECT_EQ(list->model()->rowCount(), 3 + 3000 + 2);
+    EXPECT_TRUE(sheet.findChildren<ItemIcon*>().isEmpty());
+    EXPECT_LE(sheet.findChildren<QWidget*>().size(), 20);
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("big-tool-0"));
+    EXPECT_EQ(list->model()->index(1, 0).data(ApplySetupSheet::valueRole).toString(),
+              QStringLiteral("Install command-line tool"));
+
+    QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+    const InstallPlan before = sheet.plan();
+    f.model.setIsInstalling(true);
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    f.model.setIsInstalling(false);
+    EXPECT_TRUE(sheet.applyButton()->isEnabled());
+    EXPECT_EQ(resets.count(), 0) << "not planned again for a run";
+    // An input of the plan does plan again.
+    f.home.installOnly({items.first()});
+    EXPECT_GE(resets.count(), 1);
+    settle();
+    saveScreenshot(sheet, QStringLiteral("apply-setup-sheet-large"));
 }
 
 } // namespace

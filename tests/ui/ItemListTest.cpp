@@ -4,6 +4,7 @@
 #include "ui/items/ItemListModel.h"
 #include "ui/items/ListFilter.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -339,6 +340,44 @@ TEST(ItemList, ClicksReachTheRowsControls)
     QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::ControlModifier, f.rowCentre(f.pages));
     EXPECT_EQ(f.list->highlighted(), (QSet<Item>{f.git, f.pages}));
     EXPECT_EQ(selection.count(), 0);
+}
+
+// The controls a row paints are there for assistive technology too: the
+// row's children are its checkbox and its Quick Look button, named after the
+// title, and their actions do what a click does.
+TEST(ItemList, RowControlsAreAccessible)
+{
+    ItemListFixture f;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list->view());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), f.list->rows()->rowCount());
+    QAccessibleInterface* row = list->child(f.list->rows()->rowOf(f.git));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("git"));
+    EXPECT_EQ(list->indexOfChild(row), f.list->rows()->rowOf(f.git));
+    ASSERT_EQ(row->childCount(), 2);
+
+    QAccessibleInterface* checkbox = row->child(0);
+    QAccessibleInterface* quickLook = row->child(1);
+    ASSERT_TRUE(checkbox && quickLook);
+    EXPECT_EQ(checkbox->role(), QAccessible::CheckBox);
+    EXPECT_EQ(checkbox->text(QAccessible::Name), QStringLiteral("Select git"));
+    EXPECT_EQ(checkbox->text(QAccessible::Value), QStringLiteral("Not selected"));
+    EXPECT_TRUE(checkbox->state().checkable);
+    EXPECT_FALSE(checkbox->state().checked);
+    EXPECT_EQ(quickLook->role(), QAccessible::Button);
+    EXPECT_EQ(quickLook->text(QAccessible::Name), QStringLiteral("Quick Look git"));
+    const ItemRow::Geometry g = f.list->rows()->rowAt(f.list->rows()->rowOf(f.git)).geometry(f.rowRect(f.git));
+    EXPECT_EQ(checkbox->rect(), QRect(f.viewport()->mapToGlobal(g.checkbox.topLeft()), g.checkbox.size()));
+    EXPECT_EQ(row->childAt(checkbox->rect().center().x(), checkbox->rect().center().y()), checkbox);
+
+    checkbox->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(f.model.selection(), QList<Item>{f.git});
+    EXPECT_EQ(checkbox->text(QAccessible::Value), QStringLiteral("Selected"));
+    EXPECT_TRUE(checkbox->state().checked);
+    quickLook->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.model.previewEntry(), f.entryOf(f.git));
 }
 
 TEST(ItemList, RightClicksOpenTheMenuOfTheClickedRows)

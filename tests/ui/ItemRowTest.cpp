@@ -1,9 +1,12 @@
+#include "Screenshots.h"
 #include "TestItems.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/PlainText.h"
 #include "ui/items/ItemRow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QWidget>
@@ -168,6 +171,71 @@ TEST(ItemRow, TickedRowsPaintTheAccentCheckbox)
     };
     EXPECT_GT(paint(true), 20);
     EXPECT_EQ(paint(false), 0);
+}
+
+// Names come from other people. U+009C once hid the rest of a title (Qt
+// reads it as the separator of length variants), other controls drew as
+// boxes that pushed the marks away from the title, and U+202E reversed what
+// followed. The row draws each of them as U+FFFD, isolated.
+TEST(ItemRow, HostileTitlesDrawWholeWithTheirMarksBesideThem)
+{
+    QWidget host;
+    host.resize(640, ItemRow::height);
+    const auto paint = [&host](const QString& title, const QString& summary) {
+        CatalogEntry entry = WindowTestHome::entry(cask(QStringLiteral("hostile")), title, summary);
+        entry.needsAdmin = true;
+        const ItemRow row = rowOf(entry);
+        QImage image(640, ItemRow::height, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(&host);
+        option.rect = image.rect();
+        option.widget = &host;
+        row.paint(painter, option, false);
+        painter.end();
+        return std::pair(image, row.geometry(image.rect()));
+    };
+    // The rightmost column holding ink in a rectangle of the image.
+    const auto inkRight = [](const QImage& image, const QRect& area) {
+        int right = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (qGray(image.pixel(x, y)) < 160)
+                    right = std::max(right, x);
+            }
+        }
+        return right;
+    };
+
+    const QString hidden = QStringLiteral("Safe App\u009cEVIL TWIN");
+    const auto [whole, wholeGeometry] = paint(hidden, hidden);
+    const auto [cut, cutGeometry] = paint(QStringLiteral("Safe App"), QStringLiteral("Safe App"));
+    EXPECT_GT(inkRight(whole, wholeGeometry.title), inkRight(cut, cutGeometry.title) + 20)
+        << "the title goes on past U+009C";
+    EXPECT_GT(inkRight(whole, *wholeGeometry.summary), inkRight(cut, *cutGeometry.summary) + 20)
+        << "so does the summary";
+
+    const QString controls = QStringLiteral("A\u0001\u0002\u0003\u0004\u0005\u0006\u0007\u0008\u001b\u0085\u009bB\u202Egnp.exe");
+    const auto [boxed, boxedGeometry] = paint(controls, {});
+    ASSERT_EQ(boxedGeometry.titlePills.size(), 1);
+    const QRect pill = boxedGeometry.titlePills[0].second;
+    const int textEnd = inkRight(boxed, QRect(boxedGeometry.title.left(), boxedGeometry.title.top(),
+                                              pill.left() - boxedGeometry.title.left(), boxedGeometry.title.height()));
+    EXPECT_GE(textEnd, pill.left() - 8 - 4) << "the mark follows the drawn title";
+    EXPECT_EQ(plainText::forLine(controls),
+              QStringLiteral("\u2068A\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffdB\u202Egnp.exe\u2069"));
+
+    QImage grab(640, 3 * ItemRow::height, QImage::Format_ARGB32);
+    grab.fill(Qt::white);
+    QPainter painter(&grab);
+    painter.drawImage(0, 0, whole);
+    painter.drawImage(0, ItemRow::height, cut);
+    painter.drawImage(0, 2 * ItemRow::height, boxed);
+    painter.end();
+    QLabel shown;
+    shown.setPixmap(QPixmap::fromImage(grab));
+    saveScreenshot(shown, QStringLiteral("item-row-hostile"));
 }
 
 } // namespace

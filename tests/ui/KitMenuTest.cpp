@@ -3,12 +3,15 @@
 #include "TestItems.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/Symbols.h"
 #include "ui/window/KitIconPicker.h"
 #include "ui/window/KitMenu.h"
 #include "ui/window/Sidebar.h"
 #include "ui/window/WindowPresenter.h"
 
 #include <QAction>
+#include <QDir>
+#include <QHash>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -129,6 +132,17 @@ TEST(KitIconPicker, FortyCellsInEightColumnsNamedFromTheTable)
     }
     EXPECT_EQ(checkedCells(picker), QStringList{"star"});
     saveScreenshot(picker, QStringLiteral("kit-icon-picker"));
+
+    // Each cell shows a picture of its own.
+    if (QDir(QStringLiteral("/usr/share/icons/Adwaita")).exists()) {
+        QHash<QString, QString> drawnBy;
+        for (const KitIconPicker::Symbol& symbol : KitIconPicker::symbols()) {
+            const QString themeName = symbols::icon(symbol.name).name();
+            EXPECT_FALSE(drawnBy.contains(themeName))
+                << symbol.name.toStdString() << " draws as " << drawnBy.value(themeName).toStdString();
+            drawnBy.insert(themeName, symbol.name);
+        }
+    }
 }
 
 // Pressing a cell changes the kit at once; the sheet stays open and the

@@ -1,10 +1,10 @@
 #include "AppModelHarness.h"
 #include "Screenshots.h"
 
+#include "ui/common/DisplayVersion.h"
+#include "ui/common/Pill.h"
 #include "ui/common/Style.h"
 #include "ui/window/ConnectionBanner.h"
-#include "ui/window/DisplayVersion.h"
-#include "ui/window/Pill.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <gtest/gtest.h>
+
 namespace tolva::testing {
 
 QList<CatalogEntry> generatedEntries(const QString& prefix, int count, Item::Kind kind)
@@ -94,10 +96,14 @@ RootView& RootViewFixture::build()
     root->show();
     // Until the model's start has run its course, and the reads that the
     // window's first activation started have ended.
-    QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000);
-    QTest::qWaitFor([this] {
-        return home.tools.endedCalls(QStringLiteral("brew")) == home.tools.calls(QStringLiteral("brew")).size();
-    }, 5000);
+    if (!QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000))
+        ADD_FAILURE() << "the model's start did not run its course";
+    if (!QTest::qWaitFor(
+            [this] {
+                return home.tools.endedCalls(QStringLiteral("brew")) == home.tools.calls(QStringLiteral("brew")).size();
+            },
+            5000))
+        ADD_FAILURE() << "the reads of this Mac did not end";
     settle();
     return *root;
 }

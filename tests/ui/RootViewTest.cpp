@@ -132,6 +132,7 @@ TEST(RootView, SearchTextFiltersTheListWhereThePlaceHasOneAndSearchesElsewhere)
         bool filters;
     } rows[] = {
         {Destination::history(), "g", Destination::browse(), false},
+        {Destination::history(), "   ", Destination::browse(), false},
         {Destination::installed(), "g", Destination::installed(), true},
         {Destination::updates(), "vim", Destination::updates(), true},
         {Destination::selection(), " ", Destination::selection(), true},
@@ -671,6 +672,29 @@ TEST(RootView, AnAlertDuringARunShowsOverTheRunSheetWhichOnlyDoneCloses)
     EXPECT_FALSE(test.model.run().has_value());
     EXPECT_TRUE(test.model.stepOutput().isEmpty());
     EXPECT_EQ(root.presenter().dialog(QStringLiteral("runSheet")), nullptr);
+}
+
+// A run and an alert asked for in one turn: the run sheet opens first and
+// the alert over it, whatever order the requests came in.
+TEST(RootView, AnAlertAskedForWithARunOpensOverTheRunSheet)
+{
+    RootViewFixture test;
+    RootView& root = test.build();
+    const InstallStep step{InstallStep::Action::install(formula(QStringLiteral("wget"))), {}};
+    test.model.setAlertMessage(QStringLiteral("Something else failed"));
+    test.model.setIsInstalling(true);
+    test.model.setRun(RunState(InstallPlan{{step}, {}}));
+    settle();
+    QDialog* sheet = root.presenter().dialog(QStringLiteral("runSheet"));
+    QDialog* alert = root.presenter().dialog(QStringLiteral("generalAlert"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->parentWidget(), sheet);
+    EXPECT_EQ(root.presenter().top(), alert);
+    alert->done(QDialog::Accepted);
+    test.model.setIsInstalling(false);
+    test.model.setRun(std::nullopt);
+    settle();
 }
 
 // A run started while an editor's own sheet is open (from the tray, say)

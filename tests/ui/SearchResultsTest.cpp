@@ -378,4 +378,20 @@ TEST(SearchResults, ANewlyLoadedCatalogueIsSearchedAgain)
     EXPECT_EQ(browse.listRows(), 9);
 }
 
+// A reloaded catalogue is a new search: it starts again at the first page.
+TEST(SearchResults, AReloadedCatalogueStartsAgainAtTheFirstPage)
+{
+    Browse browse;
+    SearchResults& screen = browse.show(QStringLiteral("tool"), Item::Kind::formula);
+    ASSERT_TRUE(browse.waitUntilIdle());
+    screen.showMore();
+    ASSERT_EQ(screen.visibleCount(), 200);
+
+    browse.model.setCatalogState(AppModel::CatalogState::ready(Catalog(browseEntries())));
+    ASSERT_TRUE(browse.waitUntilIdle());
+    settle();
+    EXPECT_EQ(screen.visibleCount(), 100);
+    EXPECT_EQ(browse.listRows(), 100);
+}
+
 } // namespace

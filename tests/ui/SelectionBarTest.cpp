@@ -6,6 +6,7 @@
 
 #include "model/Brewfile.h"
 #include "ui/common/PlainText.h"
+#include "ui/common/Style.h"
 #include "ui/window/InstallConfirmation.h"
 #include "ui/window/Screen.h"
 #include "ui/window/SelectionBar.h"
@@ -121,6 +122,8 @@ TEST(SelectionBar, SummaryCountsTheSelectionAndWhatIsInstalled)
         {"three", {}, {jq, ripgrep, browser}, "3 items selected", std::nullopt, {}},
         {"two of three installed, one by its app bundle", {browser}, {jq, browser, editor}, "3 items selected",
          QStringLiteral("2 already installed"), QStringLiteral("Bar Browser and Bar Editor")},
+        {"installed only as an app bundle", {}, {jq, editor}, "2 items selected", QStringLiteral("1 already installed"),
+         QStringLiteral("Bar Editor")},
     };
     for (const auto& row : rows) {
         BarFixture f;
@@ -131,6 +134,12 @@ TEST(SelectionBar, SummaryCountsTheSelectionAndWhatIsInstalled)
         if (row.alreadyInstalled) {
             EXPECT_EQ(f.bar->installedLabel()->text(), *row.alreadyInstalled) << row.name;
             EXPECT_EQ(f.bar->installedLabel()->toolTip(), plainText::forToolTip(row.titles)) << row.name;
+            // Secondary, though it sits on a button whose text colour it
+            // would take otherwise.
+            const QLabel& label = *f.bar->installedLabel();
+            EXPECT_EQ(label.palette().color(label.foregroundRole()),
+                      style::color(style::SystemColor::secondary, f.bar->palette()))
+                << row.name;
         }
         EXPECT_EQ(f.bar->reviewButton()->toolTip(), QStringLiteral("Review the selection"));
     }

@@ -12,6 +12,7 @@
 #include "ui/editors/ExtensionsView.h"
 #include "ui/editors/MacPreferencesView.h"
 #include "ui/editors/SectionSummary.h"
+#include "ui/editors/ServicesView.h"
 #include "ui/items/ItemList.h"
 #include "ui/items/ItemListModel.h"
 #include "ui/window/AddExtrasSheet.h"
@@ -126,6 +127,9 @@ TEST(SetupView, EachSectionShowsItsContentUnderTheSetupsName)
         EXPECT_EQ(editor->objectName(), QString::fromUtf8(row.editor));
         if (auto* summary = qobject_cast<SectionSummary*>(editor)) {
             EXPECT_EQ(summary->setupId(), setup.id);
+        }
+        if (auto* services = qobject_cast<ServicesView*>(editor)) {
+            EXPECT_EQ(services->setupId(), setup.id);
         }
         if (auto* dotfiles = qobject_cast<DotfilesView*>(editor)) {
             EXPECT_EQ(dotfiles->setupId(), setup.id);

@@ -8,6 +8,7 @@
 #include "model/Json.h"
 #include "model/SetupFile.h"
 #include "ui/common/EmptyStateView.h"
+#include "ui/common/Style.h"
 #include "ui/window/PlaceholderScreen.h"
 #include "ui/window/Sidebar.h"
 #include "ui/window/SidebarDelegate.h"
@@ -147,6 +148,46 @@ struct SidebarFixture {
     ScriptedFilePanel panel;
     std::unique_ptr<Sidebar> sidebar;
 };
+
+// Headers can't be chosen, so the view paints them with its disabled
+// colours unless they ask for others; they must read like the commands
+// beside them. Also a setup with a hostile name keeps its row's text whole.
+TEST(Sidebar, HeadersAndNamesAreReadable)
+{
+    SidebarFixture f;
+    f.model().setSetups({setupNamed(QStringLiteral("Work\u009cHIDDEN PART"))});
+    settle();
+    const QImage image = f.view().viewport()->grab().toImage();
+    // The darkest pixel in a row's band.
+    const auto darkest = [&](const QModelIndex& index) {
+        const QRect band = f.view().visualRect(index).intersected(image.rect());
+        int gray = 255;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x)
+                gray = std::min(gray, qGray(image.pixel(x, y)));
+        }
+        return gray;
+    };
+    for (const QString& header : {QStringLiteral("My Setups"), QStringLiteral("Taps"), QStringLiteral("Kits")}) {
+        const QModelIndex index = f.rowTitled(header);
+        ASSERT_TRUE(index.isValid());
+        EXPECT_LT(darkest(index), 150) << header.toStdString() << ": as dark as the secondary text";
+    }
+    // The part after U+009C is drawn too: ink reaches well past "Work".
+    const QModelIndex work = f.sidebar->rows()->index(6, 0);
+    ASSERT_EQ(f.sidebar->rows()->rowAt(work).title, QStringLiteral("Work\u009cHIDDEN PART"));
+    const QRect band = f.view().visualRect(work);
+    int right = -1;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 160)
+                right = std::max(right, x);
+        }
+    }
+    const QFontMetrics metrics(style::font(style::TextStyle::body));
+    EXPECT_GT(right, band.left() + 20 + metrics.horizontalAdvance(QStringLiteral("Work HIDDEN")));
+    saveScreenshot(*f.sidebar, QStringLiteral("sidebar-readable"));
+}
 
 TEST(Sidebar, EmptySectionsHoldTheirCommandsOnly)
 {
@@ -424,11 +465,13 @@ TEST(Sidebar, ARebuildKeepsOpenGroupsAndTheChoice)
     TestModel& model = f.model();
     const SavedSetup work = setupNamed(QStringLiteral("Work"));
     const SavedSetup home = setupNamed(QStringLiteral("Home"));
-    model.setSetups({work, home});
+    const SavedSetup spare = setupNamed(QStringLiteral("Spare")); // open, but holds no choice
+    model.setSetups({work, home, spare});
     f.click(f.indexOf(Destination::setup(work.id, SetupSection::packages)));
     f.click(f.indexOf(Destination::setup(work.id, SetupSection::services)));
     f.view().expand(f.indexOf(Destination::setup(home.id, SetupSection::packages)));
     f.view().collapse(f.indexOf(Destination::setup(home.id, SetupSection::packages)));
+    f.view().expand(f.indexOf(Destination::setup(spare.id, SetupSection::packages)));
     QSignalSpy chosen(f.sidebar.get(), &Sidebar::destinationChanged);
     QSignalSpy resets(f.sidebar->rows(), &QAbstractItemModel::modelReset);
 
@@ -446,6 +489,7 @@ TEST(Sidebar, ARebuildKeepsOpenGroupsAndTheChoice)
     EXPECT_EQ(f.selectedDestination(), Destination::setup(work.id, SetupSection::services));
     EXPECT_TRUE(f.view().isExpanded(f.indexOf(Destination::setup(work.id, SetupSection::packages))));
     EXPECT_FALSE(f.view().isExpanded(f.indexOf(Destination::setup(home.id, SetupSection::packages))));
+    EXPECT_TRUE(f.view().isExpanded(f.indexOf(Destination::setup(spare.id, SetupSection::packages))));
     EXPECT_EQ(f.sidebar->rows()->rowAt(f.indexOf(Destination::setup(work.id, SetupSection::packages))).title,
               QStringLiteral("Work Renamed"));
 }
@@ -474,8 +518,16 @@ TEST(Sidebar, ContextMenusByRow)
         const QString title = row.index.data().toString();
         const std::unique_ptr<QMenu> menu = f.menuOf(row.index);
         ASSERT_EQ(menu != nullptr, row.entries.has_value()) << title.toStdString();
-        if (menu)
-            EXPECT_EQ(menuEntries(*menu), *row.entries) << title.toStdString();
+        if (!menu)
+            continue;
+        EXPECT_EQ(menuEntries(*menu), *row.entries) << title.toStdString();
+        // Entries that delete or remove stand apart from the rest.
+        for (const QAction* action : menu->actions()) {
+            const bool removes = action->text().startsWith(QStringLiteral("Delete"))
+                || action->text().startsWith(QStringLiteral("Remove"));
+            EXPECT_EQ(action->property("destructive").toBool(), removes) << action->text().toStdString();
+            EXPECT_EQ(!action->icon().isNull(), removes) << action->text().toStdString();
+        }
     }
 }
 

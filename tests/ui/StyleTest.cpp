@@ -155,6 +155,19 @@ TEST(PlainText, DataTextsShowAsWritten)
     const auto labels = box.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels.first()->textFormat(), Qt::PlainText);
+
+    // A short title leaves the message room to read in lines.
+    QMessageBox confirmation;
+    confirmation.setText(QStringLiteral("Uninstall git?"));
+    confirmation.setInformativeText(
+        QStringLiteral("Homebrew removes it from this Mac. Its settings and files in your home folder stay."));
+    plainText::makePlain(confirmation);
+    confirmation.show();
+    QCoreApplication::processEvents();
+    const auto message = confirmation.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_EQ(message.size(), 1);
+    EXPECT_GE(message.first()->width(), plainText::messageWidth);
+    EXPECT_LE(message.first()->height(), 3 * message.first()->fontMetrics().height());
 }
 
 TEST(EmptyState, SearchStateNamesTheTextAsTyped)

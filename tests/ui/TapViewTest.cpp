@@ -67,8 +67,9 @@ TEST(TapView, SubtitleCountsTheNamesAndNamesTheRepository)
          QStringLiteral("12 command-line tools, 3 apps \u00b7 ") + host + QStringLiteral("/owner/homebrew-repo")},
         {{QStringLiteral("owner/one"), {QStringLiteral("tool")}, {}},
          QStringLiteral("1 command-line tools, 0 apps \u00b7 ") + host + QStringLiteral("/owner/homebrew-one")},
-        {{QStringLiteral("own er/r%20e"), {}, {}},
-         QStringLiteral("0 command-line tools, 0 apps \u00b7 ") + host + QStringLiteral("/own%20er/homebrew-r%2520e")},
+        {{QStringLiteral("own er/r%20e"), {}, {}}, QStringLiteral("0 command-line tools, 0 apps")},
+        {{QStringLiteral("evil/<b>tap</b>"), {}, {}}, QStringLiteral("0 command-line tools, 0 apps")},
+        {{QStringLiteral("owner/repo/extra"), {}, {}}, QStringLiteral("0 command-line tools, 0 apps")},
         {{QStringLiteral("loner"), named(QStringLiteral("tool"), 12), named(QStringLiteral("app"), 3)},
          QStringLiteral("12 command-line tools, 3 apps")},
     };

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 namespace tolva::testing {
 
 TolvaAppFixture::TolvaAppFixture()
@@ -53,10 +55,14 @@ TolvaApp& TolvaAppFixture::launch()
     make().launch();
     // Until the model's start has run its course, and the reads it started
     // have ended.
-    QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000);
-    QTest::qWaitFor([this] {
-        return home.tools.endedCalls(QStringLiteral("brew")) == home.tools.calls(QStringLiteral("brew")).size();
-    }, 5000);
+    if (!QTest::qWaitFor([this] { return model.periodicCheck().has_value(); }, 5000))
+        ADD_FAILURE() << "the model's start did not run its course";
+    if (!QTest::qWaitFor(
+            [this] {
+                return home.tools.endedCalls(QStringLiteral("brew")) == home.tools.calls(QStringLiteral("brew")).size();
+            },
+            5000))
+        ADD_FAILURE() << "the reads of this Mac did not end";
     settle();
     return *app;
 }

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QNetworkProxy>
+#include <QSettings>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,14 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Qt's own settings (a file dialog's state) fix their folder the first
+    // time they are used, which would be inside the first test's home: they
+    // get one of their own beside the program, removed when it ends.
+    QTemporaryDir qtSettings(QCoreApplication::applicationDirPath() + QStringLiteral("/qt-settings-XXXXXX"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettings.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, qtSettings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, qtSettings.path());
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     if (!tolva::translations::install()) {
         qCritical("The English catalogue is missing.");

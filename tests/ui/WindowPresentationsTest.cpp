@@ -6,9 +6,11 @@
 #include "ui/items/InstalledView.h"
 #include "ui/items/ItemList.h"
 #include "ui/items/UpdatesView.h"
+#include "ui/window/NamePromptDialog.h"
 #include "ui/window/ViewScreen.h"
 #include "ui/window/WindowPresenter.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -108,6 +110,34 @@ TEST(WindowPresentations, ThePreviewShowsTheEntryAskedForAndClosingItClearsTheRe
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model.previewEntry().has_value(); }, 5000));
     settle();
     EXPECT_EQ(root.presenter().dialog(QStringLiteral("appPreview")), nullptr);
+}
+
+// A prompt opened over the preview outlives it: when the preview goes, the
+// prompt moves onto the window and keeps what was typed.
+TEST(WindowPresentations, APromptOverAClosingPreviewStaysWithItsText)
+{
+    Window window;
+    RootView& root = window.build();
+    TestModel& model = window.test.model;
+    model.setPreviewEntry(WindowTestHome::entry(formula(QStringLiteral("wp-under")), QStringLiteral("Under")));
+    QPointer<AppPreview> preview = shown<AppPreview>(root, QStringLiteral("appPreview"));
+    ASSERT_NE(preview, nullptr);
+    model.setNamePrompt(AppModel::NamePrompt::addTap());
+    QPointer<NamePromptDialog> prompt = shown<NamePromptDialog>(root, QStringLiteral("namePrompt"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->parentWidget(), preview.data());
+    prompt->field()->setText(QStringLiteral("owner/typed"));
+
+    model.setPreviewEntry(std::nullopt);
+    settle();
+    EXPECT_TRUE(preview.isNull());
+    ASSERT_FALSE(prompt.isNull());
+    EXPECT_EQ(root.presenter().dialog(QStringLiteral("namePrompt")), prompt.data());
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(prompt->parentWidget(), &root);
+    EXPECT_EQ(prompt->field()->text(), QStringLiteral("owner/typed"));
+    QTest::keyClick(prompt, Qt::Key_Escape);
+    settle();
 }
 
 TEST(WindowPresentations, SpaceOnTheInstalledListPreviewsAndUninstallAsksOnceThePreviewHasClosed)

@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace tolva::testing {
 
@@ -38,6 +41,14 @@ WindowTestHome::WindowTestHome()
         settings.marketplace = base;
         settings.productWebsite = base;
         settings.applicationFolders = {modelHome.home.path(QStringLiteral("Applications"))};
+        // The Command Line Tools are looked for in the home, never on the machine.
+        settings.commandLineToolsProbe = modelHome.home.path(QStringLiteral("CommandLineTools/usr/bin/git"));
+        // Editors read this Mac's packages and extensions when they show:
+        // only stand-ins, never the machine's own npm or editors.
+        settings.packageManagerFolders = {tools.folder()};
+        settings.editorApplicationFolders = {modelHome.home.path(QStringLiteral("Applications"))};
+        settings.vscodeCommandLocations = {};
+        settings.cursorCommandLocations = {};
     });
     tools.add(QStringLiteral("brew"));
     tools.add(QStringLiteral("mas"));
@@ -48,16 +59,23 @@ WindowTestHome::WindowTestHome()
 
 IconStore& WindowTestHome::icons()
 {
-    static QTemporaryDir* folder = new QTemporaryDir();
-    static IconStore* store = new IconStore(&iconNetwork(), folder->path());
+    // Beside the test program, not in TMPDIR: that is the home of the test
+    // that asked first, and the store outlives it. Removed when the program
+    // ends.
+    static QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/icons-XXXXXX"));
+    static IconStore* store = new IconStore(&iconNetwork(), folder.path());
     return *store;
 }
 
 WindowTestHome::~WindowTestHome()
 {
     ItemIcon::useStore(nullptr);
-    // Tasks the test started end before the model goes.
+    // Tasks the test started end before the model goes; so do the tools a
+    // reading of this Mac started (npm is real here), which would write
+    // into the home after it was removed.
     settle();
+    if (model && !QTest::qWaitFor([this] { return !model->isReadingDeveloperState(); }, 30000))
+        ADD_FAILURE() << "the reading of this Mac's developer tools did not end";
     // The server waits for open connections when it stops.
     iconNetwork().clearConnectionCache();
 }

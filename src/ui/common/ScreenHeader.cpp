@@ -1,5 +1,6 @@
 #include "ui/common/ScreenHeader.h"
 
+#include "ui/common/DataLabels.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
@@ -19,8 +20,8 @@ ScreenHeader::ScreenHeader(const QString& symbol, const QString& title, QWidget*
     : QWidget(parent)
     , m_symbolName(symbol)
     , m_symbol(new QLabel(this))
-    , m_title(plainText::label(title, this))
-    , m_subtitle(plainText::label(QString(), this))
+    , m_title(new ElidedLabel(title, this))
+    , m_subtitle(new WrappingLabel(QString(), this))
 {
     setObjectName(QStringLiteral("screenHeader"));
     m_symbol->setObjectName(QStringLiteral("screenHeaderSymbol"));
@@ -32,9 +33,6 @@ ScreenHeader::ScreenHeader(const QString& symbol, const QString& title, QWidget*
     paintSymbol();
 
     m_title->setFont(style::font(style::TextStyle::title, QFont::Bold));
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_subtitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_subtitle->setWordWrap(true);
     style::setTextColor(*m_subtitle, style::SystemColor::secondary);
 
     auto* texts = new QVBoxLayout;
@@ -48,7 +46,6 @@ ScreenHeader::ScreenHeader(const QString& symbol, const QString& title, QWidget*
     const int inset = style::points(24);
     m_row->setContentsMargins(inset, inset, inset, inset);
     m_row->setSpacing(style::points(16));
-    m_row->setAlignment(Qt::AlignTop);
     m_row->addWidget(m_symbol, 0, Qt::AlignTop);
     // The texts take the flexible space, so that a long subtitle wraps only
     // where the controls begin.
@@ -62,7 +59,10 @@ ScreenHeader::ScreenHeader(const QString& symbol, const QString& title, QWidget*
     layout->setSpacing(0);
     layout->addWidget(rowWidget);
     layout->addWidget(divider);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As high as its texts need at the width it gets: a subtitle wrapped into
+    // more lines than at the preferred width still shows whole. The screens'
+    // lists take the extra height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 int ScreenHeader::symbolSize()

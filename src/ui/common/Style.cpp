@@ -1,6 +1,9 @@
 #include "ui/common/Style.h"
 
+#include "ui/common/Symbols.h"
+
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QPainter>
@@ -134,6 +137,7 @@ void setTextColor(QWidget& widget, SystemColor which)
     QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, color(which, palette));
     widget.setPalette(palette);
+    widget.setForegroundRole(QPalette::WindowText);
 }
 
 QFrame* divider(QWidget* parent)
@@ -161,6 +165,18 @@ void makeProminent(QAbstractButton& button)
     setEnabledColor(palette, QPalette::ButtonText, palette.color(QPalette::HighlightedText));
     button.setPalette(palette);
     button.setProperty("prominent", true);
+    // The style's bevel lightens the fill into a pale gradient that reads
+    // as disabled; the accent itself, flat.
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    button.setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                       " padding: 3px 14px; }"
+                       " QPushButton:hover { background-color: %5; }"
+                       " QPushButton:pressed { background-color: %3; }"
+                       " QPushButton:disabled { background-color: %6; color: %7; border-color: %6; }")
+            .arg(accent.name(), palette.color(QPalette::Active, QPalette::HighlightedText).name(),
+                 accent.darker(115).name(), QString::number(points(5)), accent.lighter(106).name(),
+                 fill(2, palette).name(QColor::HexArgb), color(SystemColor::tertiary, palette).name(QColor::HexArgb)));
 }
 
 void makeDestructive(QAbstractButton& button)
@@ -169,6 +185,13 @@ void makeDestructive(QAbstractButton& button)
     setEnabledColor(palette, QPalette::ButtonText, color(SystemColor::red, palette));
     button.setPalette(palette);
     button.setProperty("destructive", true);
+}
+
+void makeDestructive(QAction& action)
+{
+    action.setIcon(QIcon(symbols::pixmap(QStringLiteral("trash"), points(16), color(SystemColor::red),
+                                         qApp ? qApp->devicePixelRatio() : 1.0)));
+    action.setProperty("destructive", true);
 }
 
 void makeLink(QAbstractButton& button)

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 class QAbstractButton;
+class QAction;
 class QFrame;
 class QWidget;
 
@@ -62,7 +63,8 @@ constexpr int points(double value)
     return static_cast<int>(value + (value >= 0 ? 0.5 : -0.5));
 }
 
-// Draws the widget's text (a label's) in the colour of its own palette.
+// Draws the widget's text (a label's) in the colour of its own palette,
+// also where it sits on a button, whose text colour it would take otherwise.
 void setTextColor(QWidget& widget, SystemColor color);
 // A thin horizontal line in the separator colour between parts of a view.
 QFrame* divider(QWidget* parent = nullptr);
@@ -71,11 +73,14 @@ QFrame* divider(QWidget* parent = nullptr);
 void paintBar(QWidget& bar);
 
 // The looks the system gives buttons by their role and size.
-// The main action of a header, sheet or bar: filled with the accent, the
-// label in the highlight's text colour.
+// The main action of a header, sheet or bar: filled flat with the accent
+// itself, the label in the highlight's text colour; disabled, a grey wash.
 void makeProminent(QAbstractButton& button);
 // An action that removes something: the label in red.
 void makeDestructive(QAbstractButton& button);
+// A menu entry that deletes or removes something: a red trash symbol in
+// front of it, so it stands apart from the entries beside it.
+void makeDestructive(QAction& action);
 // A button drawn as a link: no frame, the label in the accent colour.
 void makeLink(QAbstractButton& button);
 // The large control size of screen headers and action bars.

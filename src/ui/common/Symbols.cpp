@@ -93,7 +93,7 @@ const QHash<QString, QStringList>& table()
         {QStringLiteral("briefcase"), {QStringLiteral("folder-documents-symbolic")}},
         {QStringLiteral("building.2"), {QStringLiteral("network-workgroup-symbolic")}},
         {QStringLiteral("house"), {QStringLiteral("user-home-symbolic"), QStringLiteral("go-home-symbolic")}},
-        {QStringLiteral("graduationcap"), {QStringLiteral("accessories-dictionary-symbolic")}},
+        {QStringLiteral("graduationcap"), {QStringLiteral("x-office-presentation-symbolic")}},
         {QStringLiteral("book"), {QStringLiteral("accessories-dictionary-symbolic"), QStringLiteral("help-contents-symbolic")}},
         {QStringLiteral("paintbrush"), {QStringLiteral("applications-graphics-symbolic")}},
         {QStringLiteral("paintpalette"), {QStringLiteral("preferences-color-symbolic"), QStringLiteral("color-select-symbolic")}},

@@ -4,6 +4,8 @@
 #include "catalog/InstalledApps.h"
 #include "system/CancellationError.h"
 #include "system/UrlError.h"
+#include "ui/common/DataLabels.h"
+#include "ui/common/DisplayVersion.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/common/StartTask.h"
@@ -16,7 +18,6 @@
 #include "ui/items/ListingView.h"
 #include "ui/items/Screenshots.h"
 #include "ui/run/ConsoleView.h"
-#include "ui/window/DisplayVersion.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -54,7 +55,7 @@ AppPreview::AppPreview(AppModel& model, CatalogEntry entry, QWidget* parent)
     , m_entry(std::move(entry))
 {
     setObjectName(QStringLiteral("appPreview"));
-    setWindowTitle(m_entry.title);
+    setWindowTitle(plainText::withoutControls(m_entry.title));
     setWindowModality(Qt::WindowModal);
     setFixedSize(sheetWidth, sheetHeight);
     setAutoFillBackground(true);
@@ -156,17 +157,16 @@ QWidget* AppPreview::buildHeader()
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(style::points(8));
-    QLabel* title = plainText::label(m_entry.title, header);
+    // A word wider than the header wraps inside itself rather than
+    // running under the scroll bar.
+    auto* title = new WrappingLabel(m_entry.title, header);
     title->setObjectName(QStringLiteral("previewTitle"));
     title->setFont(style::font(style::TextStyle::largeTitle, QFont::Bold));
-    title->setWordWrap(true);
-    title->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     texts->addWidget(title);
     if (m_entry.summary) {
-        QLabel* summary = plainText::label(*m_entry.summary, header);
+        auto* summary = new WrappingLabel(*m_entry.summary, header);
         summary->setObjectName(QStringLiteral("previewSummary"));
         summary->setFont(style::font(style::TextStyle::title3));
-        summary->setWordWrap(true);
         style::setTextColor(*summary, style::SystemColor::secondary);
         texts->addWidget(summary);
     }

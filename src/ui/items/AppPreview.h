@@ -3,8 +3,8 @@
 #include "app/AppModel.h"
 #include "catalog/AppDetails.h"
 #include "catalog/CatalogEntry.h"
+#include "ui/common/Pill.h"
 #include "ui/common/ViewTask.h"
-#include "ui/window/Pill.h"
 
 #include <QDialog>
 #include <QPointer>

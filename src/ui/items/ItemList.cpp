@@ -3,6 +3,8 @@
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
+#include "ui/common/Style.h"
+#include "ui/items/ItemListAccessible.h"
 #include "ui/items/ItemListModel.h"
 #include "ui/items/ItemRowDelegate.h"
 #include "ui/items/ListFilter.h"
@@ -125,6 +127,7 @@ ItemList::ItemList(AppModel& model, QWidget* parent)
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("itemList"));
+    itemListAccessible::install();
     ItemRowDelegate::Actions actions;
     actions.toggle = [this](const CatalogEntry& entry) {
         if (m_model)
@@ -402,6 +405,7 @@ QMenu* ItemList::contextMenu(const QList<Item>& items, QWidget* parent)
         QAction* action
             = menu->addAction(count == 1 ? tr("Remove from Kit") : tr("Remove %n from Kit", nullptr, count));
         action->setObjectName(QStringLiteral("removeFromKit"));
+        style::makeDestructive(*action);
         const QString slug = m_kit->slug;
         connect(action, &QAction::triggered, this, [target, slug, items] {
             if (target)

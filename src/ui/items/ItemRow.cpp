@@ -1,9 +1,10 @@
 #include "ui/items/ItemRow.h"
 
+#include "ui/common/DisplayVersion.h"
+#include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/items/ItemIcon.h"
-#include "ui/window/DisplayVersion.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -185,7 +186,7 @@ ItemRow::Geometry ItemRow::geometry(const QRect& rect) const
         pillsWidth += titleSpacing + pill.sizeHint().width();
     // A point of slack: the painted text may run a little past its advance.
     const int titleWidth
-        = std::clamp(titleMetrics.horizontalAdvance(entry.title) + 1, 0, std::max(0, g.text.width() - pillsWidth));
+        = std::clamp(titleMetrics.horizontalAdvance(plainText::forLine(entry.title)) + 1, 0, std::max(0, g.text.width() - pillsWidth));
     g.title = QRect(left, textTop, titleWidth, titleMetrics.height());
     int pillLeft = g.title.right() + 1;
     for (const auto& [area, pill] : pills) {
@@ -281,7 +282,7 @@ void ItemRow::paint(QPainter& painter, const QStyleOptionViewItem& option, bool 
     painter.setPen(colour(style::SystemColor::primary));
     const QFontMetrics titleMetrics(painter.font());
     painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     titleMetrics.elidedText(entry.title, Qt::ElideRight, g.title.width()));
+                     titleMetrics.elidedText(plainText::forLine(entry.title), Qt::ElideRight, g.title.width()));
     painter.save();
     painter.setClipRect(g.text);
     const QList<std::pair<Area, Pill>> pills = titlePills();
@@ -293,7 +294,7 @@ void ItemRow::paint(QPainter& painter, const QStyleOptionViewItem& option, bool 
         painter.setPen(colour(style::SystemColor::secondary));
         const QFontMetrics summaryMetrics(painter.font());
         painter.drawText(*g.summary, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         summaryMetrics.elidedText(*entry.summary, Qt::ElideRight, g.summary->width()));
+                         summaryMetrics.elidedText(plainText::forLine(*entry.summary), Qt::ElideRight, g.summary->width()));
     }
 
     // Status pill

@@ -3,8 +3,8 @@
 #include "catalog/CatalogEntry.h"
 #include "catalog/IconStore.h"
 #include "system/AvailableUpdate.h"
+#include "ui/common/Pill.h"
 #include "ui/items/SetupRuleMenu.h"
-#include "ui/window/Pill.h"
 
 #include <QList>
 #include <QRect>

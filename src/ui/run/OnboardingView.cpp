@@ -1,15 +1,14 @@
 #include "ui/run/OnboardingView.h"
 
-#include "ui/common/Style.h"
-#include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
-#include "ui/common/Symbols.h"
+#include "ui/common/Style.h"
+#include "ui/run/ReviewPage.h"
+#include "ui/run/SetupToolsPage.h"
+#include "ui/run/StepPage.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -38,6 +37,9 @@ OnboardingView::OnboardingView(AppModel& model, QList<OnboardingStep> steps, std
     m_back->setObjectName(QStringLiteral("onboardingBack"));
     m_main->setObjectName(QStringLiteral("onboardingMain"));
     m_main->setDefault(true);
+    style::makeProminent(*m_main);
+    for (QPushButton* button : {m_back, m_main})
+        style::makeLarge(*button);
 
     connect(m_skip, &QPushButton::clicked, this, [this] {
         if (m_finish)
@@ -57,6 +59,7 @@ OnboardingView::OnboardingView(AppModel& model, QList<OnboardingStep> steps, std
 
     auto* header = new QHBoxLayout();
     header->setContentsMargins(style::points(24), style::points(14), style::points(24), style::points(14));
+    header->setSpacing(style::points(8));
     header->addWidget(m_title);
     header->addStretch(1);
     header->addWidget(m_pickedCount);
@@ -111,11 +114,7 @@ void OnboardingView::togglePick(const Item& item)
 void OnboardingView::removePick(const Item& item)
 {
     m_picks.removeAll(item);
-    // The review page lists the picks: it shows them anew.
-    if (m_page == pageCount() - 1)
-        showPage();
-    else
-        follow();
+    follow();
 }
 
 void OnboardingView::installPicks()
@@ -156,15 +155,11 @@ void OnboardingView::showPage()
 {
     if (m_content) {
         m_pageSlot->removeWidget(m_content);
+        // Gone later: a tile's click may be what moved the page.
+        m_content->hide();
         m_content->deleteLater();
     }
-    if (m_page == 0)
-        m_content = welcomePage();
-    else if (m_page == pageCount() - 1)
-        m_content = reviewPage();
-    else
-        m_content = stepPage(m_steps[m_page - 1]);
-    m_content->setObjectName(QStringLiteral("onboardingPage"));
+    m_content = makePage();
     m_pageSlot->addWidget(m_content);
     follow();
 }
@@ -176,6 +171,11 @@ void OnboardingView::follow()
     m_pickedCount->setText(tr("%n app picked", nullptr, picked));
     m_pickedCount->setVisible(picked > 0);
     m_back->setVisible(m_page >= 1);
+    // The pages show the picks; the picks are the assistant's.
+    if (auto* step = qobject_cast<StepPage*>(m_content))
+        step->setPicks(m_picks);
+    else if (auto* review = qobject_cast<ReviewPage*>(m_content))
+        review->setPicks(m_picks);
 
     if (m_page == pageCount() - 1) {
         if (m_picks.isEmpty()) {
@@ -200,88 +200,16 @@ void OnboardingView::follow()
     m_main->setEnabled(true);
 }
 
-QWidget* OnboardingView::welcomePage()
+QWidget* OnboardingView::makePage()
 {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(style::points(120), style::points(24), style::points(120), style::points(24));
-    layout->setSpacing(style::points(12));
-    auto* symbol = new QLabel(page);
-    symbol->setPixmap(symbols::pixmap(QStringLiteral("sparkles"), style::points(44),
-                                      style::color(style::SystemColor::accent, palette()), devicePixelRatioF()));
-    auto* title = new QLabel(tr("Set up this Mac"), page);
-    title->setFont(style::font(style::TextStyle::title, QFont::Bold));
-    auto* text = new QLabel(tr("Pick the apps you want, then install them all at once. You can skip this and "
-                               "browse the whole catalog instead."),
-                            page);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignHCenter);
-    style::setTextColor(*text, style::SystemColor::secondary);
-    layout->addStretch(1);
-    layout->addWidget(symbol, 0, Qt::AlignHCenter);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(text);
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget* OnboardingView::stepPage(const OnboardingStep& step)
-{
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(style::points(40), style::points(24), style::points(40), style::points(24));
-    layout->setSpacing(style::points(8));
-    auto* symbol = new QLabel(page);
-    symbol->setPixmap(symbols::pixmap(step.symbol, style::points(32),
-                                      style::color(style::SystemColor::accent, palette()), devicePixelRatioF()));
-    auto* title = plainText::label(step.title, page);
-    title->setFont(style::font(style::TextStyle::title2, QFont::Bold));
-    auto* subtitle = plainText::label(step.subtitle, page);
-    subtitle->setWordWrap(true);
-    style::setTextColor(*subtitle, style::SystemColor::secondary);
-    layout->addWidget(symbol);
-    layout->addWidget(title);
-    layout->addWidget(subtitle);
-    layout->addSpacing(style::points(8));
-    for (const Item& option : step.options) {
-        const QString name = m_model ? m_model->displayEntry(option).title : QString();
-        auto* box = new QCheckBox(plainText::forMenu(name), page);
-        box->setObjectName(QStringLiteral("pick"));
-        box->setChecked(m_picks.contains(option));
-        connect(box, &QCheckBox::toggled, this, [this, option](bool on) {
-            if (on != m_picks.contains(option))
-                togglePick(option);
-        });
-        layout->addWidget(box);
-    }
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget* OnboardingView::reviewPage()
-{
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(style::points(40), style::points(24), style::points(40), style::points(24));
-    layout->setSpacing(style::points(8));
-    if (m_picks.isEmpty()) {
-        auto* none = new QLabel(tr("Nothing picked. You can pick apps any time from Browse."), page);
-        none->setWordWrap(true);
-        style::setTextColor(*none, style::SystemColor::secondary);
-        layout->addWidget(none);
-    }
-    for (const Item& pick : m_picks) {
-        auto* row = new QHBoxLayout();
-        const QString name = m_model ? m_model->displayEntry(pick).title : QString();
-        row->addWidget(plainText::label(name, page), 1);
-        auto* remove = new QPushButton(tr("Remove"), page);
-        remove->setObjectName(QStringLiteral("removePick"));
-        connect(remove, &QPushButton::clicked, this, [this, pick] { removePick(pick); });
-        row->addWidget(remove);
-        layout->addLayout(row);
-    }
-    layout->addStretch(1);
-    return page;
+    if (!m_model)
+        return new QWidget(this);
+    if (m_page == 0)
+        return new SetupToolsPage(*m_model, this);
+    const auto toggle = [this](const Item& item) { togglePick(item); };
+    if (m_page == pageCount() - 1)
+        return new ReviewPage(*m_model, m_picks, [this](const Item& item) { removePick(item); }, this);
+    return new StepPage(*m_model, m_steps[m_page - 1], m_picks, toggle, this);
 }
 
 } // namespace tolva

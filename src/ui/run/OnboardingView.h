@@ -15,9 +15,9 @@ class QVBoxLayout;
 
 namespace tolva {
 
-// The first-run assistant: a welcome page, one page per onboarding step on
-// which the user picks apps, and a review page from which the picks are
-// installed. "Skip Setup" leaves it on any page; leaving it in any way calls
+// The first-run assistant: a tools page that gets Homebrew, the Command Line
+// Tools and mas, one page per onboarding step on which the user picks apps,
+// and a review page from which the picks are installed. "Skip Setup" leaves it on any page; leaving it in any way calls
 // `finish`, which is the window's to act on.
 class OnboardingView : public QWidget {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     OnboardingView(AppModel& model, QList<OnboardingStep> steps, std::function<void()> finish,
                    QWidget* parent = nullptr);
 
-    // 0: welcome; 1 to n: the steps; n + 1: review.
+    // 0: tools; 1 to n: the steps; n + 1: review.
     int page() const { return m_page; }
     int pageCount() const { return static_cast<int>(m_steps.size()) + 2; }
     const QList<Item>& picks() const { return m_picks; }
@@ -50,9 +50,7 @@ private:
     void showPage();
     void follow();
     void pressMain();
-    QWidget* welcomePage();
-    QWidget* stepPage(const OnboardingStep& step);
-    QWidget* reviewPage();
+    QWidget* makePage();
 
     QPointer<AppModel> m_model;
     QList<OnboardingStep> m_steps;

@@ -1,19 +1,25 @@
 #include "ui/window/ApplySetupSheet.h"
 
-#include "ui/common/FormPanel.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/items/ItemIcon.h"
 #include "ui/items/ItemRow.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QSet>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stop_token>
 
 namespace tolva {
 namespace {
@@ -84,12 +90,21 @@ QList<ApplySetupSheet::Group> ApplySetupSheet::groups(const AppModel& model, con
         if (const auto* tap = std::get_if<InstallStep::Action::Tap>(&step.action.value))
             packages.rows.append(Row{tr("Add tap %1").arg(tap->name), tr("Tap"), std::nullopt, false, {}});
     }
+    // A few badges serve thousands of rows: each is made once.
+    QHash<std::pair<int, int>, QString> badges;
+    packages.rows.reserve(plan.steps.size());
     for (const InstallStep& step : plan.steps) {
         if (!concernsItem(step.action.kind()))
             continue;
         hasPackageSteps = true;
-        const CatalogEntry entry = model.displayEntry(*step.action.item());
-        packages.rows.append(Row{entry.title, badge(step.action), entry, false, {}});
+        const Item& item = *step.action.item();
+        const std::pair key(int(step.action.kind()), int(item.kind()));
+        auto known = badges.constFind(key);
+        if (known == badges.cend())
+            known = badges.insert(key, badge(step.action));
+        CatalogEntry entry = model.displayEntry(item);
+        QString title = entry.title;
+        packages.rows.append(Row{std::move(title), *known, std::move(entry), false, {}});
     }
     if (!plan.alreadyInstalled.isEmpty() || !hasPackageSteps) {
         const int skipped = int(plan.alreadyInstalled.size());
@@ -161,13 +176,256 @@ QString ApplySetupSheet::notes(const AppModel& model, const SavedSetup& setup, c
     return notes.join(u' ');
 }
 
+namespace {
+
+using style::points;
+
+constexpr int sideInset = points(20); // the cards' distance from the list's edges
+constexpr int rowInset = points(12);  // the rows' text inside a card
+constexpr int rowPadding = points(7);
+constexpr int iconSize = 20;
+constexpr int iconGap = points(8);
+constexpr int titleTop = points(10);
+constexpr int titleBottom = points(6);
+constexpr int groupGap = points(6);
+
+QFont titleFont()
+{
+    return style::font(style::TextStyle::headline);
+}
+
+int rowHeight()
+{
+    return std::max(points(iconSize), QFontMetrics(style::font(style::TextStyle::body)).height()) + 2 * rowPadding;
+}
+
+int titleHeight()
+{
+    return titleTop + QFontMetrics(titleFont()).height() + titleBottom;
+}
+
+} // namespace
+
+// The groups flattened into lines: each group's title, then its rows. Icons
+// of the rows' entries load when a row is first drawn and arrive as a
+// change of the rows that show them.
+class ApplySetupSheet::Lines : public QAbstractListModel {
+public:
+    struct Line {
+        int group;
+        int row; // -1: the group's title
+    };
+
+    explicit Lines(QObject* parent)
+        : QAbstractListModel(parent)
+    {
+    }
+    ~Lines() override { m_stop.request_stop(); }
+
+    void setGroups(const QList<Group>& groups)
+    {
+        beginResetModel();
+        m_groups = groups;
+        m_lines.clear();
+        m_rowsOfItem.clear();
+        qsizetype count = 0;
+        for (const Group& group : m_groups)
+            count += 1 + group.rows.size();
+        m_lines.reserve(count);
+        for (int group = 0; group < m_groups.size(); ++group) {
+            m_lines.append(Line{group, -1});
+            const qsizetype rows = m_groups[group].rows.size();
+            for (int row = 0; row < rows; ++row)
+                m_lines.append(Line{group, row});
+        }
+        endResetModel();
+    }
+
+    const Line& line(int index) const { return m_lines[index]; }
+    const Group& group(int index) const { return m_groups[index]; }
+    const Row* rowAt(int index) const
+    {
+        const Line& line = m_lines[index];
+        return line.row < 0 ? nullptr : &m_groups[line.group].rows[line.row];
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_lines.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_lines.size())
+            return {};
+        const Line& line = m_lines[index.row()];
+        const Row* row = rowAt(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return row ? row->label : m_groups[line.group].title;
+        case valueRole:
+            return row ? row->value : QString();
+        case isTitleRole:
+            return row == nullptr;
+        case Qt::AccessibleTextRole:
+            return !row || row->value.isEmpty() ? data(index, Qt::DisplayRole)
+                                                : QVariant(row->label + QStringLiteral(", ") + row->value);
+        case Qt::ToolTipRole:
+            if (row && !row->help.isEmpty())
+                return plainText::forToolTip(row->help);
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    // The icon of the entry of the row at `line` as far as it is loaded;
+    // asking starts its load, and the row hears when it arrives.
+    std::optional<IconStore::Icon> iconFor(int line, const CatalogEntry& entry) const
+    {
+        const auto known = m_icons.constFind(entry.item);
+        if (known != m_icons.cend())
+            return *known;
+        if (std::optional<IconStore::Icon> cached = IconStore::cachedIcon(entry, ItemIcon::pixelSize(iconSize))) {
+            m_icons.insert(entry.item, cached);
+            return cached;
+        }
+        if (entry.item.isFormula()) { // formulae have no icons
+            m_icons.insert(entry.item, std::nullopt);
+            return std::nullopt;
+        }
+        QList<int>& waiting = m_rowsOfItem[entry.item];
+        if (!waiting.contains(line))
+            waiting.append(line);
+        if (!m_loading.contains(entry.item)) {
+            m_loading.insert(entry.item);
+            QCoro::Task<void> load = loadIcon(QPointer<Lines>(const_cast<Lines*>(this)), entry, m_stop.get_token());
+            Q_UNUSED(load);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static QCoro::Task<void> loadIcon(QPointer<Lines> self, CatalogEntry entry, std::stop_token stop)
+    {
+        const std::optional<IconStore::Icon> icon = co_await ItemIcon::load(entry, iconSize);
+        if (!self || stop.stop_requested())
+            co_return;
+        self->m_loading.remove(entry.item);
+        self->m_icons.insert(entry.item, icon);
+        for (const int line : self->m_rowsOfItem.take(entry.item))
+            emit self->dataChanged(self->index(line), self->index(line), {Qt::DecorationRole});
+    }
+
+    QList<Group> m_groups;
+    QList<Line> m_lines;
+    mutable QHash<Item, QList<int>> m_rowsOfItem; // rows waiting for an icon
+    mutable QHash<Item, std::optional<IconStore::Icon>> m_icons;
+    mutable QSet<Item> m_loading;
+    std::stop_source m_stop;
+};
+
+// Paints a group's title over its card, and each row as its slice of the
+// card: the icon, the label and the value at the trailing edge, with a
+// divider between rows.
+class ApplySetupSheet::Delegate : public QStyledItemDelegate {
+public:
+    Delegate(const Lines& lines, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_lines(lines)
+        , m_rowHeight(rowHeight())
+        , m_titleHeight(titleHeight())
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Lines::Line& line = m_lines.line(index.row());
+        int height = line.row < 0 ? m_titleHeight : m_rowHeight;
+        // Space under the last row of a group.
+        if (line.row >= 0 && line.row == m_lines.group(line.group).rows.size() - 1)
+            height += groupGap;
+        return {std::max(1, option.rect.width()), height};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Lines::Line& line = m_lines.line(index.row());
+        const QPalette& palette = option.palette;
+        painter->save();
+        const QRect rect = option.rect;
+        if (line.row < 0) {
+            painter->setFont(titleFont());
+            painter->setPen(style::color(style::SystemColor::secondary, palette));
+            const QRect text(rect.left() + sideInset + points(4), rect.top() + titleTop,
+                             rect.width() - 2 * sideInset - points(4), rect.height() - titleTop - titleBottom);
+            painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              painter->fontMetrics().elidedText(m_lines.group(line.group).title, Qt::ElideRight,
+                                                                text.width()));
+            painter->restore();
+            return;
+        }
+
+        // This row's slice of the group's rounded card.
+        const Group& group = m_lines.group(line.group);
+        const int rows = int(group.rows.size());
+        const QRect slice(rect.left() + sideInset, rect.top(), rect.width() - 2 * sideInset, m_rowHeight);
+        const QRectF card(slice.left() + 0.5, slice.top() - line.row * m_rowHeight + 0.5, slice.width() - 1,
+                          rows * m_rowHeight - 1);
+        QPainterPath shape;
+        shape.addRoundedRect(card, points(8), points(8));
+        painter->setClipRect(slice);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(shape, style::fill(4, palette));
+        painter->setPen(QPen(style::color(style::SystemColor::separator, palette), 1));
+        painter->drawPath(shape);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        if (line.row > 0) {
+            painter->fillRect(QRect(slice.left() + rowInset, slice.top(), slice.width() - 2 * rowInset, 1),
+                              style::color(style::SystemColor::separator, palette));
+        }
+
+        const Row& row = group.rows[line.row];
+        int left = slice.left() + rowInset;
+        int right = slice.right() + 1 - rowInset;
+        if (row.entry) {
+            const QRect square(left, slice.top() + (m_rowHeight - points(iconSize)) / 2, points(iconSize),
+                               points(iconSize));
+            ItemIcon::paint(*painter, square, row.entry->item, m_lines.iconFor(index.row(), *row.entry), palette);
+            left = square.right() + 1 + iconGap;
+        }
+        painter->setFont(style::font(style::TextStyle::body));
+        const QFontMetrics metrics = painter->fontMetrics();
+        if (!row.value.isEmpty()) {
+            const QString value = plainText::forLine(row.value);
+            const int width = std::min(metrics.horizontalAdvance(value) + 1, (right - left) / 2);
+            painter->setPen(style::color(style::SystemColor::secondary, palette));
+            const QRect valueRect(right - width, slice.top(), width, m_rowHeight);
+            painter->drawText(valueRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                              metrics.elidedText(value, Qt::ElideRight, width));
+            right = valueRect.left() - iconGap;
+        }
+        painter->setPen(style::color(row.isNote ? style::SystemColor::secondary : style::SystemColor::primary,
+                                     palette));
+        const QRect label(left, slice.top(), std::max(0, right - left), m_rowHeight);
+        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          metrics.elidedText(plainText::forLine(row.label), Qt::ElideRight, label.width()));
+        painter->restore();
+    }
+
+private:
+    const Lines& m_lines;
+    int m_rowHeight;
+    int m_titleHeight;
+};
+
 ApplySetupSheet::ApplySetupSheet(AppModel& model, SavedSetup setup, QWidget* parent)
     : QDialog(parent)
     , m_model(&model)
     , m_setup(std::move(setup))
     , m_title(plainText::label(QString(), this))
-    , m_form(new QWidget)
-    , m_formRows(new QVBoxLayout(m_form))
+    , m_lines(new Lines(this))
+    , m_list(new QListView(this))
     , m_notes(plainText::label(QString(), this))
     , m_cancel(new QPushButton(tr("Cancel"), this))
     , m_apply(new QPushButton(tr("Apply Setup"), this))
@@ -191,16 +449,20 @@ ApplySetupSheet::ApplySetupSheet(AppModel& model, SavedSetup setup, QWidget* par
     header->addWidget(m_title);
     header->addWidget(subtitle);
 
-    // The grouped form
-    m_form->setObjectName(QStringLiteral("applySetupForm"));
-    m_formRows->setContentsMargins(style::points(20), style::points(16), style::points(20), style::points(16));
-    m_formRows->setSpacing(style::points(6));
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("applySetupScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_form);
+    // The grouped form: one list, painted.
+    m_list->setObjectName(QStringLiteral("applySetupList"));
+    m_list->setModel(m_lines);
+    m_list->setItemDelegate(new Delegate(*m_lines, m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Lays out a few hundred lines at a time, so a long plan shows at once.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
 
     // The footer
     m_notes->setObjectName(QStringLiteral("applySetupNotes"));
@@ -228,16 +490,24 @@ ApplySetupSheet::ApplySetupSheet(AppModel& model, SavedSetup setup, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
-    layout->addWidget(scroll, 1);
+    layout->addSpacing(style::points(8));
+    layout->addWidget(m_list, 1);
     layout->addLayout(footer);
 
-    // Whatever the plan reads; a change plans again.
+    // What the plan reads; a change plans again. The developer tools of
+    // this Mac count only for a setup that lists some. A run starting or
+    // ending changes only whether "Apply Setup" can be pressed.
     for (const auto changed :
          {&AppModel::installedChanged, &AppModel::updatesChanged, &AppModel::heldItemsChanged,
-          &AppModel::developerStateChanged, &AppModel::catalogStateChanged, &AppModel::homebrewChanged,
-          &AppModel::appStoreEntriesChanged, &AppModel::tapsChanged, &AppModel::isInstallingChanged}) {
+          &AppModel::catalogStateChanged, &AppModel::homebrewChanged, &AppModel::appStoreEntriesChanged,
+          &AppModel::tapsChanged}) {
         connect(&model, changed, this, &ApplySetupSheet::follow);
     }
+    connect(&model, &AppModel::developerStateChanged, this, [this] {
+        if (m_setup.extensions || m_setup.services || m_setup.packages)
+            follow();
+    });
+    connect(&model, &AppModel::isInstallingChanged, this, &ApplySetupSheet::followInstalling);
     follow();
 }
 
@@ -277,68 +547,20 @@ void ApplySetupSheet::follow()
     const AppModel& model = *m_model;
     const QString title = tr("Apply %1?").arg(m_setup.name);
     m_title->setText(title);
-    setWindowTitle(title);
+    setWindowTitle(plainText::withoutControls(title));
     m_plan = model.planForSetup(m_setup);
     QList<Group> shown = groups(model, m_setup, m_plan);
-    if (!m_groupsShown || shown != m_groups) {
+    if (m_lines->rowCount() == 0 || shown != m_groups) {
         m_groups = std::move(shown);
-        showGroups();
+        m_lines->setGroups(m_groups);
     }
     m_notes->setText(notes(model, m_setup, m_plan));
-    m_apply->setEnabled(!m_plan.steps.isEmpty() && !model.isInstalling());
+    followInstalling();
 }
 
-void ApplySetupSheet::showGroups()
+void ApplySetupSheet::followInstalling()
 {
-    m_groupsShown = true;
-    while (QLayoutItem* item = m_formRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const int iconSize = 20;
-    for (const Group& group : std::as_const(m_groups)) {
-        QLabel* title = plainText::label(group.title, m_form);
-        title->setObjectName(QStringLiteral("applySetupGroupTitle"));
-        title->setFont(style::font(style::TextStyle::headline));
-        style::setTextColor(*title, style::SystemColor::secondary);
-        title->setContentsMargins(style::points(4), style::points(10), 0, 0);
-        m_formRows->addWidget(title);
-
-        auto* panel = new FormPanel(m_form);
-        panel->setObjectName(QStringLiteral("applySetupGroup"));
-        auto* rows = new QVBoxLayout(panel);
-        rows->setContentsMargins(style::points(12), style::points(4), style::points(12), style::points(4));
-        rows->setSpacing(0);
-        for (qsizetype index = 0; index < group.rows.size(); ++index) {
-            const Row& row = group.rows.at(index);
-            if (index > 0)
-                rows->addWidget(style::divider(panel));
-            auto* line = new QHBoxLayout;
-            line->setContentsMargins(0, style::points(7), 0, style::points(7));
-            line->setSpacing(style::points(8));
-            if (row.entry) {
-                auto* icon = new ItemIcon(*row.entry, iconSize, panel);
-                line->addWidget(icon, 0, Qt::AlignVCenter);
-            }
-            QLabel* label = plainText::label(row.label, panel);
-            label->setObjectName(QStringLiteral("applySetupRowLabel"));
-            label->setWordWrap(true);
-            if (row.isNote)
-                style::setTextColor(*label, style::SystemColor::secondary);
-            if (!row.help.isEmpty())
-                label->setToolTip(plainText::forToolTip(row.help));
-            line->addWidget(label, 1);
-            if (!row.value.isEmpty()) {
-                QLabel* value = plainText::label(row.value, panel);
-                value->setObjectName(QStringLiteral("applySetupRowValue"));
-                style::setTextColor(*value, style::SystemColor::secondary);
-                line->addWidget(value, 0, Qt::AlignVCenter);
-            }
-            rows->addLayout(line);
-        }
-        m_formRows->addWidget(panel);
-    }
-    m_formRows->addStretch(1);
+    m_apply->setEnabled(m_model && !m_plan.steps.isEmpty() && !m_model->isInstalling());
 }
 
 } // namespace tolva

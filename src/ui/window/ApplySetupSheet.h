@@ -14,8 +14,8 @@
 #include <optional>
 
 class QLabel;
+class QListView;
 class QPushButton;
-class QVBoxLayout;
 
 namespace tolva {
 
@@ -23,8 +23,10 @@ namespace tolva {
 // groups (apps and tools, developer tools, dotfiles, Mac preferences), a
 // few notes on what to expect, and "Apply Setup", which closes the sheet
 // and starts the setup's run. It plans as the run does, on the model's
-// state of the moment, and plans again whenever that state changes; on
-// opening it reads the developer tools' state again.
+// state of the moment, and plans again whenever an input of the plan
+// changes; on opening it reads the developer tools' state again. A setup
+// may list thousands of items: the groups are one list whose delegate
+// paints the rows, their icons loaded as they are drawn.
 class ApplySetupSheet : public QDialog {
     Q_OBJECT
 public:
@@ -63,6 +65,12 @@ public:
     const InstallPlan& plan() const { return m_plan; }
     const QList<Group>& shownGroups() const { return m_groups; }
     QLabel* notesLabel() const { return m_notes; }
+    // The list of the groups: a title line before each group's rows. Its
+    // display texts are the rows' labels, with their values under
+    // valueRole.
+    QListView* reviewList() const { return m_list; }
+    static constexpr int valueRole = Qt::UserRole + 1;
+    static constexpr int isTitleRole = Qt::UserRole + 2;
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -73,17 +81,20 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class Lines;
+    class Delegate;
+
+    // Plans again; only a change of the plan's inputs calls it.
     void follow();
-    void showGroups();
+    void followInstalling();
 
     QPointer<AppModel> m_model;
     SavedSetup m_setup;
     InstallPlan m_plan;
     QList<Group> m_groups;
-    bool m_groupsShown = false;
     QLabel* m_title;
-    QWidget* m_form;
-    QVBoxLayout* m_formRows;
+    Lines* m_lines;
+    QListView* m_list;
     QLabel* m_notes;
     QPushButton* m_cancel;
     QPushButton* m_apply;

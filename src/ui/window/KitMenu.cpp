@@ -1,5 +1,7 @@
 #include "ui/window/KitMenu.h"
 
+#include "ui/common/Style.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -30,6 +32,7 @@ void addEntries(QMenu& menu, AppModel& model, const Kit& kit)
 
     QAction* remove = menu.addAction(QCoreApplication::translate("KitMenu", "Delete Kit"));
     remove->setObjectName(QStringLiteral("deleteKit"));
+    style::makeDestructive(*remove);
     QObject::connect(remove, &QAction::triggered, &menu, [target, slug] {
         if (target)
             target->deleteKit(slug);

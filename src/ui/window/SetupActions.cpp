@@ -70,6 +70,7 @@ QMenu* SetupActions::menu(AppModel& model, FilePanel& panel, const SavedSetup& s
     menu->addSeparator();
     const QUuid id = setup.id;
     QAction* remove = addEntry(*menu, tr("Delete Setup"), "deleteSetup");
+    style::makeDestructive(*remove);
     QObject::connect(remove, &QAction::triggered, menu, [target, id] {
         if (target)
             target->deleteSetup(id);

@@ -1,5 +1,6 @@
 #include "ui/window/SidebarDelegate.h"
 
+#include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 
@@ -38,7 +39,12 @@ std::optional<QRect> SidebarDelegate::badgeRect(const SidebarRow& row, const QRe
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const SidebarRow& row = rowOf(index);
-    const QPalette& palette = option.palette;
+    // Headers can't be chosen, so the view hands them the disabled colours;
+    // they are read as any other text.
+    QPalette palette = option.palette;
+    if (row.kind == SidebarRow::Kind::header)
+        palette.setCurrentColorGroup(option.state.testFlag(QStyle::State_Active) ? QPalette::Active
+                                                                                 : QPalette::Inactive);
     painter->save();
 
     if (row.kind == SidebarRow::Kind::header) {
@@ -95,7 +101,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect text(symbol.right() + 1 + gap, rect.top(), std::max(0, textRight - symbol.right() - gap), rect.height());
     // Titles of setups, taps and kits come from data: drawn as plain text.
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      painter->fontMetrics().elidedText(row.title, Qt::ElideRight, text.width()));
+                      painter->fontMetrics().elidedText(plainText::forLine(row.title), Qt::ElideRight, text.width()));
     painter->restore();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/window/SidebarMenus.h"
 
 #include "ui/common/StartTask.h"
+#include "ui/common/Style.h"
 #include "ui/items/FilePanels.h"
 
 #include <QAction>
@@ -60,7 +61,9 @@ QMenu* setupMenu(AppModel& model, FilePanel& panel, const SavedSetup& setup, QWi
                      });
     menu->addSeparator();
     const QUuid id = setup.id;
-    QObject::connect(addEntry(*menu, "Delete Setup", "deleteSetup"), &QAction::triggered, menu, [target, id] {
+    QAction* remove = addEntry(*menu, "Delete Setup", "deleteSetup");
+    style::makeDestructive(*remove);
+    QObject::connect(remove, &QAction::triggered, menu, [target, id] {
         if (target)
             target->deleteSetup(id);
     });
@@ -79,7 +82,9 @@ QMenu* tapMenu(AppModel& model, const QString& tapName, QWidget* parent)
             });
     });
     menu->addSeparator();
-    QObject::connect(addEntry(*menu, "Remove Tap", "removeTap"), &QAction::triggered, menu, [target, tapName] {
+    QAction* remove = addEntry(*menu, "Remove Tap", "removeTap");
+    style::makeDestructive(*remove);
+    QObject::connect(remove, &QAction::triggered, menu, [target, tapName] {
         if (target)
             target->removeTap(tapName);
     });

@@ -1,5 +1,6 @@
 #include "ui/window/TapView.h"
 
+#include "model/Ref.h"
 #include "ui/common/StartTask.h"
 #include "ui/window/CollectionView.h"
 #include "ui/window/ListFilterText.h"
@@ -46,7 +47,18 @@ QString TapView::summary(const TapListing& tap)
 {
     const QString counts = tr("%1 command-line tools, %2 apps")
                                .arg(QString::number(tap.formulae.size()), QString::number(tap.casks.size()));
-    const std::optional<QUrl> repository = TapListing::repositoryURL(tap.name);
+    // Only an owner/repo name, as adding a tap stores it, has an address; a
+    // name edited into the taps file shows its counts alone.
+    const bool isTapName = [&] {
+        try {
+            Ref::checkedTap(tap.name);
+            return true;
+        } catch (const RefError&) {
+            return false;
+        }
+    }();
+    const std::optional<QUrl> repository
+        = isTapName ? TapListing::repositoryURL(tap.name) : std::optional<QUrl>();
     if (!repository)
         return counts;
     // The address as written: the host, then the path with its escapes.

@@ -3,7 +3,6 @@
 
 #include "ui/editors/ExtensionsView.h"
 #include "ui/editors/PackagesView.h"
-#include "ui/editors/ServicesView.h"
 
 #include <QLabel>
 
@@ -29,16 +28,12 @@ QStringList texts(const QList<Row>& rows)
 TEST(SectionSummary, EachSectionListsItsRecords)
 {
     SavedSetup setup = setupNamed(QStringLiteral("Work"));
-    setup.services = QList<ServicePolicy>{{Ref::parse(QStringLiteral("redis")), ServiceState::atLogin},
-                                          {Ref::parse(QStringLiteral("postgresql@16")), ServiceState::stopped}};
     setup.extensions = QList<EditorExtension>{{Editor::vscode, QStringLiteral("ms-python.python")},
                                               {Editor::cursor, QStringLiteral("esbenp.prettier-vscode")}};
     setup.packages = QList<GlobalPackage>{{PackageManager::npm, QStringLiteral("typescript")},
                                           {PackageManager::cargo, QStringLiteral("ripgrep")}};
 
     DeveloperState mac;
-    mac.services.insert(QStringLiteral("redis"), ServiceState::stopped);
-    mac.services.insert(QStringLiteral("postgresql@16"), ServiceState::stopped);
     mac.extensions[Editor::vscode].insert(QStringLiteral("ms-python.python"));
     mac.packages[PackageManager::cargo].insert(QStringLiteral("ripgrep"));
 
@@ -47,7 +42,6 @@ TEST(SectionSummary, EachSectionListsItsRecords)
         QList<Row> rows;
         QStringList expected;
     } rows[] = {
-        {"services", ServicesView::rowsFor(setup, mac), {"redis = Run at Login \u00b7 now Stopped", "postgresql@16 = Stopped"}},
         {"extensions", ExtensionsView::rowsFor(setup, mac),
          {"ms-python.python = " + displayName(Editor::vscode) + " \u00b7 on this Mac",
           "esbenp.prettier-vscode = " + displayName(Editor::cursor)}},
@@ -59,7 +53,7 @@ TEST(SectionSummary, EachSectionListsItsRecords)
         EXPECT_EQ(texts(row.rows), row.expected) << row.section;
 
     const SavedSetup bare = setupNamed(QStringLiteral("Bare"));
-    EXPECT_TRUE(ServicesView::rowsFor(bare, mac).isEmpty());
+    EXPECT_TRUE(PackagesView::rowsFor(bare, mac).isEmpty());
 }
 
 // Without records a section says so; the ones built from the model follow
@@ -68,21 +62,21 @@ TEST(SectionSummary, SaysWhenTheSetupHasNoneAndFollowsTheSetup)
 {
     WindowTestHome home;
     SavedSetup setup = setupNamed(QStringLiteral("Work"));
-    ServicesView services(home.m(), setup);
-    EXPECT_EQ(services.setupId(), setup.id);
-    EXPECT_TRUE(services.rows().isEmpty());
-    auto* empty = services.findChild<QLabel*>(QStringLiteral("sectionSummaryEmpty"));
+    PackagesView packages(home.m(), setup);
+    EXPECT_EQ(packages.setupId(), setup.id);
+    EXPECT_TRUE(packages.rows().isEmpty());
+    auto* empty = packages.findChild<QLabel*>(QStringLiteral("sectionSummaryEmpty"));
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->text(), QStringLiteral("No services in this setup"));
+    EXPECT_EQ(empty->text(), QStringLiteral("No packages in this setup"));
 
-    setup.services = QList<ServicePolicy>{{Ref::parse(QStringLiteral("redis")), ServiceState::running}};
-    services.setSetup(setup);
-    EXPECT_EQ(texts(services.rows()), QStringList{"redis = Run Now Only"});
+    setup.packages = QList<GlobalPackage>{{PackageManager::npm, QStringLiteral("typescript")}};
+    packages.setSetup(setup);
+    EXPECT_EQ(texts(packages.rows()), QStringList{"typescript = npm"});
     DeveloperState mac;
-    mac.services.insert(QStringLiteral("redis"), ServiceState::atLogin);
+    mac.packages[PackageManager::npm].insert(QStringLiteral("typescript"));
     home.m().setDeveloperState(mac);
-    EXPECT_EQ(texts(services.rows()), QStringList{"redis = Run Now Only \u00b7 now Run at Login"});
-    EXPECT_EQ(services.findChild<QLabel*>(QStringLiteral("sectionSummaryEmpty")), nullptr);
+    EXPECT_EQ(texts(packages.rows()), QStringList{"typescript = npm \u00b7 on this Mac"});
+    EXPECT_EQ(packages.findChild<QLabel*>(QStringLiteral("sectionSummaryEmpty")), nullptr);
 }
 
 } // namespace

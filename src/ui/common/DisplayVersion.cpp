@@ -1,4 +1,4 @@
-#include "ui/window/DisplayVersion.h"
+#include "ui/common/DisplayVersion.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "ui/window/Pill.h"
+#include "ui/common/Pill.h"
 
 #include "ui/common/Symbols.h"
 
