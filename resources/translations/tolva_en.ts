@@ -239,6 +239,16 @@
     </message>
 </context>
 <context>
+    <name>tolva::SetupListEditor</name>
+    <message numerus="yes">
+        <source>Remove %n from Setup</source>
+        <translation>
+            <numerusform>Remove %n from Setup</numerusform>
+            <numerusform>Remove %n from Setup</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::UpdatesView</name>
     <message numerus="yes">
         <source>Update %n Selected</source>

@@ -5,8 +5,10 @@
 
 #include "model/Json.h"
 #include "model/OnboardingStep.h"
+#include "ui/common/DataLabels.h"
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/MenuButton.h"
+#include "ui/editors/ExtensionsView.h"
 #include "ui/items/ItemList.h"
 #include "ui/window/AddExtrasSheet.h"
 #include "ui/window/CollectionView.h"
@@ -294,6 +296,29 @@ TEST(RootView, EachPlaceShowsItsScreenAndAGoneTargetShowsWhy)
     // Choosing another place leaves these states.
     root.setDestination(Destination::browse());
     EXPECT_NE(qobject_cast<SearchResults*>(root.screen()), nullptr);
+}
+
+// The Extensions editor's link to the Dotfiles section takes the screen
+// there, though the editor goes with the section it belonged to.
+TEST(RootView, SettingsLiveInDotfilesShowsTheDotfilesSection)
+{
+    RootViewFixture test;
+    const SavedSetup setup = setupNamed(QStringLiteral("Work"));
+    test.model.setSetups({setup});
+    RootView& root = test.build();
+    root.setDestination(Destination::setup(setup.id, SetupSection::extensions));
+    auto* screen = qobject_cast<SetupView*>(root.screen());
+    ASSERT_NE(screen, nullptr);
+    QPointer<ExtensionsView> editor = qobject_cast<ExtensionsView*>(screen->editor());
+    ASSERT_NE(editor, nullptr);
+
+    editor->dotfilesLink()->click();
+    EXPECT_EQ(root.subtitle(), QStringLiteral("Dotfiles"));
+    EXPECT_EQ(root.screen(), screen);
+    ASSERT_NE(screen->editor(), nullptr);
+    EXPECT_EQ(screen->editor()->objectName(), QStringLiteral("dotfilesView"));
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&editor] { return editor.isNull(); })) << "the old editor goes later";
 }
 
 // Kits, setups, taps and the selection have their own screens, and the
@@ -738,6 +763,29 @@ TEST(RootView, ARunStartedOverAnOpenEditorSheetShowsAboveIt)
     test.model.dismissRun();
     settle();
     EXPECT_EQ(WindowPresenter::topmostDialog(&root), nullptr);
+}
+
+// At the window's smallest size a setup with a very long name keeps the
+// sidebar at its width, and its screen's title is cut with an ellipsis.
+TEST(RootView, ALongNameAtTheSmallestSizeLeavesTheSidebarItsWidth)
+{
+    RootViewFixture test;
+    const SavedSetup setup = setupNamed(QStringLiteral("A setup for the team that builds the mobile apps, the web "
+                                                       "front end and the services behind them, with every tool"));
+    test.model.setSetups({setup});
+    RootView& root = test.build();
+    root.resize(820, 520);
+    settle();
+    const int sidebar = root.sidebarColumn()->width();
+    root.setDestination(Destination::setup(setup.id, SetupSection::packages));
+    settle();
+    EXPECT_EQ(root.sidebarColumn()->width(), sidebar);
+    EXPECT_GE(root.sidebarColumn()->width(), 230);
+    auto* title = root.screen()->findChild<ElidedLabel*>(QStringLiteral("screenHeaderTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), setup.name);
+    EXPECT_TRUE(title->shownText().contains(QChar(0x2026)));
+    saveScreenshot(root, QStringLiteral("root-long-setup-name"));
 }
 
 TEST(RootView, AlertsAskedForTogetherOpenOneAfterAnotherInTheirOrder)

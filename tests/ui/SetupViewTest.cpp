@@ -11,7 +11,7 @@
 #include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
 #include "ui/editors/MacPreferencesView.h"
-#include "ui/editors/SectionSummary.h"
+#include "ui/editors/SetupLists.h"
 #include "ui/editors/ServicesView.h"
 #include "ui/items/ItemList.h"
 #include "ui/items/ItemListModel.h"
@@ -125,8 +125,8 @@ TEST(SetupView, EachSectionShowsItsContentUnderTheSetupsName)
         QWidget* editor = view.editor();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->objectName(), QString::fromUtf8(row.editor));
-        if (auto* summary = qobject_cast<SectionSummary*>(editor)) {
-            EXPECT_EQ(summary->setupId(), setup.id);
+        if (auto* list = qobject_cast<SetupListEditor*>(editor)) {
+            EXPECT_EQ(list->setupId(), setup.id);
         }
         if (auto* services = qobject_cast<ServicesView*>(editor)) {
             EXPECT_EQ(services->setupId(), setup.id);

@@ -15,7 +15,8 @@ MenuButton::MenuButton(const QString& text, const QString& symbol, QWidget* pare
     , m_symbol(symbol)
 {
     setText(plainText::forMenu(text));
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // No symbol: the text alone.
+    setToolButtonStyle(symbol.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     paintSymbol();
@@ -43,6 +44,8 @@ void MenuButton::changeEvent(QEvent* event)
 
 void MenuButton::paintSymbol()
 {
+    if (m_symbol.isEmpty())
+        return;
     const int size = QFontMetrics(font()).height();
     setIconSize(QSize(size, size));
     setIcon(QIcon(symbols::pixmap(m_symbol, size, style::color(style::SystemColor::accent, palette()),

@@ -7,7 +7,7 @@ class QMenu;
 
 namespace tolva {
 
-// A button that opens a menu at once: a symbol and a text, kept at its
+// A button that opens a menu at once: a symbol (if any) and a text, kept at its
 // natural size. The menu is set (and replaced) by its owner.
 class MenuButton : public QToolButton {
     Q_OBJECT

@@ -98,8 +98,11 @@ void SetupView::showSection()
     const SetupSection shown = section();
     m_shownSection = shown;
     if (m_page) {
+        // The old page may be running the handler that led here (a link to
+        // another section): it goes once control is back in the event loop.
+        m_page->hide();
         m_content->removeWidget(m_page);
-        delete m_page;
+        m_page->deleteLater();
     }
     m_collection = nullptr;
     m_bar = nullptr;
@@ -155,10 +158,7 @@ void SetupView::follow()
     const SetupSection shown = section();
     setHeading(m_setup.name, shown == SetupSection::packages ? QString() : tolva::title(shown));
 
-    // The editors built from the model and the setup follow it; the others
-    // keep what they were built with.
-    if (auto* editor = qobject_cast<SectionSummary*>(m_editor))
-        editor->setSetup(m_setup);
+    // The editors follow the stored setup themselves.
     if (!m_collection)
         return;
 
