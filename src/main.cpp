@@ -5,6 +5,7 @@
 #include "platform/widgets/SystemAdminLayers.h"
 #include "platform/UserAccount.h"
 #include "system/AdminApproval.h"
+#include "system/ToolRunner.h"
 #include "ui/app/TolvaApp.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ QCoro::Task<void> runCommandAndExit(QStringList arguments)
     // A reader that goes away (`| head`) must not end an install halfway;
     // the run finishes and is recorded. Children get the default back.
     std::signal(SIGPIPE, SIG_IGN);
+    tolva::ToolRunner::forwardTerminalSignals();
     QCoreApplication app(argc, argv);
     nameApplication();
     tolva::translations::install();

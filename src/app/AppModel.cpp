@@ -61,7 +61,8 @@ AppModel::AppModel(CatalogFetch fetch, TapFetch tapFetch, QString localDataDirec
                    *m_layers.cloudDownloads)
     , m_localDataDirectory(localDataDirectory)
     , m_tapsFile(inFolder(localDataDirectory, QStringLiteral("taps.json")), *m_layers.cloudDownloads)
-    , m_historyFile(inFolder(localDataDirectory, QStringLiteral("history.json")), *m_layers.cloudDownloads)
+    , m_historyFile(inFolder(localDataDirectory, QStringLiteral("history.json")), *m_layers.cloudDownloads,
+                    RunRecord::historyFileLimit)
     , m_heldFile(inFolder(localDataDirectory, QStringLiteral("held.json")), *m_layers.cloudDownloads)
     , m_dotfilesDirectory(inFolder(localDataDirectory, QStringLiteral("dotfiles")))
     , m_dotfilesBackupsDirectory(inFolder(localDataDirectory, QStringLiteral("dotfile-backups")))

@@ -309,6 +309,10 @@ public:
     void saveSetups();
     void saveKits();
     void saveTaps();
+    // The history file is read again under its lock file and merged with
+    // the history in memory before it is written, so that two processes
+    // (the window and the command line) each keep their runs. A file that
+    // no longer reads is not replaced: the failure becomes the alert.
     void saveHistory();
 
     // Changes the first saved setup with `id` in place and notifies; false

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <algorithm>
 
@@ -32,6 +33,9 @@ const char* const setupsLoadSentence = QT_TRANSLATE_NOOP("AppModel", "Couldn't r
 const char* const kitsLoadSentence = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your kits (%1): %2");
 const char* const historyLoadSentence
     = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your install history (%1): %2");
+// How long a save waits for another process that writes the history.
+constexpr int historyLockWait = 10000;
+
 const char* const tapsLoadSentence = QT_TRANSLATE_NOOP("AppModel", "Couldn't read your taps (%1): %2");
 
 } // namespace
@@ -131,7 +135,28 @@ void AppModel::saveTaps()
 
 void AppModel::saveHistory()
 {
-    save(m_historyFile, m_history, m_historyLoadError, tr("Couldn't save the install history: "));
+    if (m_historyLoadError)
+        return;
+    const QString failurePrefix = tr("Couldn't save the install history: ");
+    // The window and the command line may each have recorded a run since
+    // the other read the file: read it again under the lock and keep both.
+    QDir().mkpath(QFileInfo(m_historyFile.file).path());
+    QLockFile lock(m_historyFile.file + QStringLiteral(".lock"));
+    if (!lock.tryLock(historyLockWait)) {
+        setAlertMessage(failurePrefix
+                        + (lock.error() == QLockFile::LockFailedError
+                               ? tr("Another Tolva is writing it.")
+                               : tr("Its lock file “%1” can't be made.").arg(QFileInfo(lock.fileName()).fileName())));
+        return;
+    }
+    // A file that no longer reads is not replaced: the save fails instead.
+    try {
+        QList<RunRecord> merged = RunRecord::merge(m_history, m_historyFile.read({}), RunRecord::historyLimit);
+        m_historyFile.write(merged);
+        setHistory(std::move(merged));
+    } catch (const std::exception& error) {
+        setAlertMessage(failurePrefix + localizedDescription(error));
+    }
 }
 
 bool AppModel::editSetup(const QUuid& id, const std::function<void(SavedSetup&)>& change)

@@ -477,12 +477,42 @@ void createLink(const QString& path, const QString& target)
         throw FileSystemError::fromErrno(Operation::write, path);
 }
 
+namespace {
+
+// A move between two volumes: a copy made with exclusive creates, checked
+// against the original, and only then the original removed. A link is
+// moved as the link itself.
+void copyThenRemove(const QString& source, const QString& destination)
+{
+    if (isSymbolicLink(source)) {
+        const QString target = linkTarget(source);
+        createLink(destination, target);
+        if (linkTarget(destination) != target) {
+            removeItemQuietly(destination);
+            throw DotfilesError::changed(source);
+        }
+    } else {
+        const std::optional<QString> original = fingerprint(source, Links::refused);
+        copyItem(source, destination);
+        if (!original || fingerprint(destination, Links::refused) != original) {
+            removeItemQuietly(destination);
+            throw DotfilesError::changed(source);
+        }
+    }
+    removeItem(source);
+}
+
+} // namespace
+
 void moveExclusively(const QString& source, const QString& destination)
 {
     // A plain rename replaces a file or an empty folder at the destination.
     if (::renameat2(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(destination).constData(), RENAME_NOREPLACE)
-        != 0)
+        == 0)
+        return;
+    if (errno != EXDEV)
         throw FileSystemError::fromErrno(Operation::move, source, destination);
+    copyThenRemove(source, destination);
 }
 
 void copyItem(const QString& source, const QString& destination)

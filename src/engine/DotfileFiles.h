@@ -77,8 +77,12 @@ void createFolders(const QString& path);
 // Makes a symbolic link at `path` that points at `target`.
 void createLink(const QString& path, const QString& target);
 
-// Moves an item within one volume. Refuses with FileSystemError (EEXIST or
-// ENOTEMPTY) when anything is at `destination`, an empty folder included.
+// Moves an item. Refuses with FileSystemError (EEXIST or ENOTEMPTY) when
+// anything is at `destination`, an empty folder included. Between volumes
+// the item is copied (as `copyItem` does, or as a link when it is one), the
+// copy checked against the original's fingerprint and the original removed
+// without following links; a copy that doesn't match is removed again and
+// throws DotfilesError (changed), the original left in place.
 void moveExclusively(const QString& source, const QString& destination);
 
 // Copies a file or a whole folder tree to `destination`, which must not

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -167,6 +168,23 @@ qsizetype RunRecord::failedCount() const
     return std::count_if(steps.cbegin(), steps.cend(), [](const Step& step) { return step.result.isFailed(); });
 }
 
+RunRecord::Step::Result RunRecord::Step::Result::from(const RunState::Outcome& outcome)
+{
+    const auto* failed = std::get_if<Failed>(&outcome.value);
+    if (!failed)
+        return Result(outcome.value);
+    QStringList output = failed->output;
+    for (QString& line : output) {
+        if (line.size() <= keptLineLength)
+            continue;
+        qsizetype cut = keptLineLength - 1;
+        if (line.at(cut - 1).isHighSurrogate())
+            --cut;
+        line = line.first(cut) + QChar(0x2026);
+    }
+    return Result::failed(failed->status, std::move(output));
+}
+
 QList<RunRecord> RunRecord::prepend(const RunRecord& record, const QList<RunRecord>& history, qsizetype limit)
 {
     QList<RunRecord> result;
@@ -176,6 +194,26 @@ QList<RunRecord> RunRecord::prepend(const RunRecord& record, const QList<RunReco
     result.append(record);
     result.append(history.first(std::min(limit - 1, history.size())));
     return result;
+}
+
+QList<RunRecord> RunRecord::merge(const QList<RunRecord>& first, const QList<RunRecord>& second, qsizetype limit)
+{
+    QList<RunRecord> merged;
+    QSet<QUuid> seen;
+    for (const QList<RunRecord>* history : {&first, &second}) {
+        for (const RunRecord& record : *history) {
+            if (!seen.contains(record.id)) {
+                seen.insert(record.id);
+                merged.append(record);
+            }
+        }
+    }
+    // Stable: records of one date keep the order they came in.
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const RunRecord& a, const RunRecord& b) { return b.date < a.date; });
+    if (merged.size() > std::max<qsizetype>(limit, 0))
+        merged.resize(std::max<qsizetype>(limit, 0));
+    return merged;
 }
 
 QJsonValue RunRecord::encode() const

@@ -34,7 +34,11 @@ struct RunRecord {
             static Result failed(qint32 status, QStringList output) { return Result(Failed{status, std::move(output)}); }
             static Result skipped(QString reason) { return Result(Skipped{std::move(reason)}); }
             static Result installed() { return Result(Installed{}); }
-            static Result from(const RunState::Outcome& outcome) { return Result(outcome.value); }
+            // The outcome as the history keeps it: a failure's output lines
+            // longer than `keptLineLength` are cut there, so that one tool's
+            // endless line can't swell the history file.
+            static Result from(const RunState::Outcome& outcome);
+            static constexpr qsizetype keptLineLength = 2000;
 
             using Value = std::variant<Failed, Skipped, Installed>;
 
@@ -75,6 +79,8 @@ struct RunRecord {
 
     // The longest history kept.
     static constexpr qsizetype historyLimit = 50;
+    // The largest history file read; a larger one is a load error.
+    static constexpr qint64 historyFileLimit = 64 * 1024 * 1024;
 
     QUuid id;
     Timestamp date;
@@ -88,6 +94,10 @@ struct RunRecord {
 
     // `record` at the head of `history`, cut after `limit` records.
     static QList<RunRecord> prepend(const RunRecord& record, const QList<RunRecord>& history, qsizetype limit);
+    // Two histories of one file as one: every record once by its id (the
+    // first list's copy wins), newest first, cut after `limit` records.
+    // Another process may have added records since this one read the file.
+    static QList<RunRecord> merge(const QList<RunRecord>& first, const QList<RunRecord>& second, qsizetype limit);
 
     QJsonValue encode() const;
     static RunRecord decode(const QJsonValue& value);

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QUrl>
 
 namespace tolva::SetupSteps {
 namespace {
@@ -50,6 +51,19 @@ QString englishList(const QStringList& names)
     return QLocale(QLocale::English, QLocale::UnitedStates).createSeparatedList(names);
 }
 
+// The repository as the run's output shows it: a web address without its
+// user part, which can hold an access token. The "git@host:" and
+// "ssh://user@host" forms name only an account and are shown as they are.
+QString shownAddress(const QString& repository)
+{
+    const QUrl url(repository, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        || url.userInfo().isEmpty())
+        return repository;
+    return url.toString(QUrl::RemoveUserInfo);
+}
+
 } // namespace
 
 QCoro::Task<void> restoreDotfiles(DotfilesConfiguration configuration, QString cloneFolder, QString backupsFolder,
@@ -58,7 +72,7 @@ QCoro::Task<void> restoreDotfiles(DotfilesConfiguration configuration, QString c
     // Before the first line: an address that validation refuses (one with a
     // password, say) must not reach the run's output, log or history.
     configuration.validated();
-    onLine(tr("Downloading ") + configuration.repository + QStringLiteral("\u2026"));
+    onLine(tr("Downloading ") + shownAddress(configuration.repository) + QStringLiteral("\u2026"));
 
     const DotfilesRepository repository = co_await DotfilesRepository::load(configuration, cloneFolder);
 

@@ -1,5 +1,7 @@
 #include "platform/PlistPreferencesStore.h"
 
+#include "platform/PlistNesting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,11 +39,12 @@ FileState readFile(const QString& path, QByteArray& bytes)
     return file.error() == QFileDevice::NoError ? FileState::read : FileState::unreadable;
 }
 
-// A property list whose top is a dictionary, or null.
+// A property list whose top is a dictionary, or null. A document nested too
+// deeply to parse safely is not read at all.
 Plist parseDictionary(const QByteArray& bytes)
 {
     plist_t parsed = nullptr;
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty() && plistNesting::isWithin(bytes))
         plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &parsed);
     Plist result(parsed);
     if (!result || plist_get_node_type(result.get()) != PLIST_DICT)

@@ -105,7 +105,8 @@ QString placeholderPath(const QString& file)
     return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".icloud");
 }
 
-std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& downloads)
+std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& downloads,
+                               std::optional<qint64> maximumSize)
 {
     if (QFileInfo::exists(placeholderPath(file))) {
         downloads.startDownloading(file);
@@ -118,7 +119,12 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
     const struct stat status = statusOf(*descriptor, file);
     if (!S_ISREG(status.st_mode))
         throw FileReadError(FileReadError::Case::unknown, file, QStringLiteral("not a regular file"));
-    return readAll(*descriptor, file, status.st_size, std::nullopt);
+    if (maximumSize && status.st_size > *maximumSize)
+        throw notARegularFile(file, *maximumSize);
+    std::optional<QByteArray> bytes = readAll(*descriptor, file, status.st_size, maximumSize);
+    if (!bytes)
+        throw notARegularFile(file, *maximumSize);
+    return bytes;
 }
 
 std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSize)

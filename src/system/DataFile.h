@@ -21,8 +21,10 @@ QString placeholderPath(const QString& file);
 // throws `FileReadError::stillDownloading`. Any other failure (a folder in
 // the file's place, a link loop, no permission, something other than a
 // regular file) throws a `FileReadError`: only a missing file reads as
-// none, so no unreadable file is ever taken for an empty one.
-std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& downloads);
+// none, so no unreadable file is ever taken for an empty one. A file larger
+// than `maximumSize`, when one is given, throws `notARegularFile`'s error.
+std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& downloads,
+                               std::optional<qint64> maximumSize = std::nullopt);
 
 // The whole regular file at `file` when it holds at most `maximumSize`
 // bytes; none when something else stands there (a folder, a pipe, a device)

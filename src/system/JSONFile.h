@@ -16,20 +16,24 @@ namespace tolva {
 template <typename T>
 class JSONFile {
 public:
-    explicit JSONFile(QString file = {}, platform::CloudDownloads& downloads = platform::CloudDownloads::system())
+    explicit JSONFile(QString file = {}, platform::CloudDownloads& downloads = platform::CloudDownloads::system(),
+                      std::optional<qint64> maximumSize = std::nullopt)
         : file(std::move(file))
+        , maximumSize(maximumSize)
         , m_downloads(&downloads)
     {
     }
 
     QString file;
+    // A larger file fails to read; none reads any size.
+    std::optional<qint64> maximumSize;
 
     // The decoded document, or `defaultValue` when the file does not exist.
     // Throws `FileReadError` (the file is there but can't be read, or is
     // still downloading from iCloud Drive) or `JsonError`.
     T read(const T& defaultValue) const
     {
-        const std::optional<QByteArray> bytes = dataFile::read(file, *m_downloads);
+        const std::optional<QByteArray> bytes = dataFile::read(file, *m_downloads, maximumSize);
         if (!bytes)
             return defaultValue;
         return decode(json::parse(*bytes));

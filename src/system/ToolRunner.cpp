@@ -27,6 +27,46 @@ namespace {
 
 constexpr qsizetype readSize = 64 * 1024;
 
+// The process groups of the running children, readable from a signal
+// handler: a terminal's Ctrl-C reaches only this process now that every
+// child has a group of its own, so the handler passes it on.
+namespace childGroups {
+
+constexpr int slotCount = 256;
+std::atomic<pid_t> runningGroups[slotCount];
+
+void add(pid_t pid)
+{
+    for (std::atomic<pid_t>& slot : runningGroups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pid))
+            return;
+    }
+}
+
+void remove(pid_t pid)
+{
+    for (std::atomic<pid_t>& slot : runningGroups) {
+        pid_t expected = pid;
+        if (slot.compare_exchange_strong(expected, 0))
+            return;
+    }
+}
+
+void forwardSignal(int number)
+{
+    for (const std::atomic<pid_t>& slot : runningGroups) {
+        const pid_t pid = slot.load();
+        if (pid > 0)
+            ::kill(-pid, number);
+    }
+    // Then end as the signal would have ended this process.
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+}
+
+} // namespace childGroups
+
 // A file descriptor closed when it goes.
 class Descriptor {
 public:
@@ -136,7 +176,10 @@ pid_t spawn(const QString& executable, const QStringList& arguments, const Envir
     sigset_t mask;
     sigemptyset(&mask);
     posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A group of its own, so that a stop reaches what the tool left running
+    // in the background too, even once the tool itself has ended.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     const int result = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), envp.data());
@@ -144,6 +187,7 @@ pid_t spawn(const QString& executable, const QStringList& arguments, const Envir
     posix_spawnattr_destroy(&attributes);
     if (result != 0)
         throw std::system_error(result, std::generic_category());
+    childGroups::add(pid);
     return pid;
 }
 
@@ -164,6 +208,7 @@ qint32 reap(pid_t pid)
         if (errno != EINTR)
             return -1;
     }
+    childGroups::remove(pid);
     return statusOf(waitStatus);
 }
 
@@ -287,6 +332,32 @@ QByteArray runSynchronously(const QString& executable, const QStringList& argume
     throw ToolError::failed(command, status, text::trimmedWhitespace(QString::fromUtf8(standardError)));
 }
 
+// Ends the child's tree and then its process group, which also holds what
+// the tree started in the background and no longer lists as its own. Only
+// called before the child is reaped, so the group is still the child's.
+void stopProcess(pid_t pid)
+{
+    terminateTree(pid);
+    ::kill(-pid, SIGTERM);
+}
+
+// Whether the child has ended; it is left to be reaped.
+bool hasExited(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Reads whatever is waiting in the pipe without waiting for more.
+void readWaiting(int fd, QByteArray& into)
+{
+    for (;;) {
+        pollfd ready = {fd, POLLIN, 0};
+        if (pollRetrying(&ready, 1, 0) <= 0 || !readChunk(fd, into))
+            return;
+    }
+}
+
 // Waits for the child to end while still answering a stop request.
 qint32 waitForExit(pid_t pid, RunningProcess& running)
 {
@@ -294,15 +365,17 @@ qint32 waitForExit(pid_t pid, RunningProcess& running)
     for (;;) {
         int waitStatus = 0;
         const pid_t done = ::waitpid(pid, &waitStatus, WNOHANG);
-        if (done == pid)
+        if (done == pid) {
+            childGroups::remove(pid);
             return statusOf(waitStatus);
+        }
         if (done < 0 && errno != EINTR)
             return -1;
         pollfd fds[2] = {{running.wakeFd(), POLLIN, 0}, {processFd.get(), POLLIN, 0}};
         // Without a process descriptor (older kernels) the exit is polled.
         pollRetrying(fds, 2, processFd.isOpen() ? -1 : 50);
         if (fds[0].revents && running.takeStopRequest())
-            terminateTree(pid);
+            stopProcess(pid);
     }
 }
 
@@ -333,16 +406,30 @@ qint32 streamProcess(const QString& executable, const QStringList& arguments, co
         }
     };
 
+    // After a stop, a process that left the group may still hold the pipe
+    // open: reading ends with the child then, not with the pipe.
+    const Descriptor processFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    bool stopped = false;
     QByteArray buffer;
     for (bool open = true; open;) {
-        pollfd fds[2] = {{output.read.get(), POLLIN, 0}, {running.wakeFd(), POLLIN, 0}};
-        if (pollRetrying(fds, 2, -1) < 0)
+        pollfd fds[3] = {{output.read.get(), POLLIN, 0},
+                         {running.wakeFd(), POLLIN, 0},
+                         {stopped ? processFd.get() : -1, POLLIN, 0}};
+        // Without a process descriptor (older kernels) the exit is polled.
+        if (pollRetrying(fds, 3, stopped && !processFd.isOpen() ? 50 : -1) < 0)
             break;
-        if (fds[1].revents && running.takeStopRequest())
-            terminateTree(pid);
+        if (fds[1].revents && running.takeStopRequest()) {
+            stopProcess(pid);
+            stopped = true;
+        }
         if (fds[0].revents) {
             open = readChunk(output.read.get(), buffer);
             emitLines(buffer, deliver);
+        }
+        if (open && stopped && hasExited(pid)) {
+            readWaiting(output.read.get(), buffer);
+            emitLines(buffer, deliver);
+            open = false;
         }
     }
     if (!buffer.isEmpty()) {
@@ -437,6 +524,15 @@ void terminateTree(qint32 pid, const std::function<void(qint32 pid)>& signal)
         for (const qint32 process : deepestFirst)
             ::kill(process, SIGCONT);
     }
+}
+
+void forwardTerminalSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = childGroups::forwardSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        ::sigaction(number, &action, nullptr);
 }
 
 QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Environment environment)

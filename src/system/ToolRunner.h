@@ -30,8 +30,11 @@ QCoro::Task<QByteArray> run(QString executable, QStringList arguments, Environme
 // Hands every line of standard output and standard error (one stream, in the
 // order the child writes) to `onLine` and returns the exit status; a child
 // ended by a signal reports the signal's number. Only a launch failure
-// throws. A stop request terminates the child's whole process tree, deepest
-// first; the call then returns normally with the status the child reports.
+// throws. Every child starts a process group of its own. A stop request
+// terminates the child's whole process tree, deepest first, and then its
+// group; once the child has ended, reading stops even while something it
+// left behind still holds the output open. The call then returns normally
+// with the status the child reports.
 QCoro::Task<qint32> stream(QString executable, QStringList arguments, Environment environment, LineHandler onLine,
                            std::stop_token stop = {});
 
@@ -43,6 +46,12 @@ QCoro::Task<QStringList> lines(QString executable, QStringList arguments, std::s
 // byte 13 or byte 10, is decoded as UTF-8 (invalid sequences become U+FFFD)
 // and is handed on when not empty. The unfinished tail stays in `buffer`.
 void emitLines(QByteArray& buffer, const LineHandler& onLine);
+
+// From now on, SIGINT, SIGTERM, SIGHUP and SIGQUIT sent to this process go
+// on to the process group of every running child before they end this
+// process as they otherwise would: a terminal's Ctrl-C reaches only this
+// process, the children each having a group of their own.
+void forwardTerminalSignals();
 
 // The direct children of a process as `pgrep -P` lists them; empty when
 // pgrep can't run.

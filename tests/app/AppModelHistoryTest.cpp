@@ -161,3 +161,53 @@ TEST_F(RecordHistory, AFailedWriteIsTheAlertAndTheRecordStaysInMemory)
     EXPECT_EQ(model->alertTitle(), std::nullopt);
     EXPECT_EQ(model->history().size(), 1);
 }
+
+// The window and the command line record their runs into one file.
+TEST_F(RecordHistory, TwoModelsOnOneHomeEachKeepTheirRuns)
+{
+    const auto terminal = home.build();
+    model->recordHistory(finishedRun(Action::install(wget)));
+    terminal->recordHistory(finishedRun(Action::install(jq)));
+
+    const QList<RunRecord> saved = model->historyFile().read({});
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved, terminal->history());
+    QStringList titles;
+    for (const RunRecord& record : saved)
+        titles.append(record.steps.first().title);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("jq"), QStringLiteral("wget")}));
+    EXPECT_FALSE(model->alertMessage());
+    EXPECT_FALSE(terminal->alertMessage());
+}
+
+TEST_F(RecordHistory, AHistoryFileLargerThanItsLimitIsALoadErrorAndStays)
+{
+    const QString file = model->historyFile().file;
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile large(file);
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(RunRecord::historyFileLimit + 1)); // sparse: nothing is written
+    }
+    const auto loaded = home.build();
+    ASSERT_TRUE(loaded->historyLoadError());
+    EXPECT_TRUE(loaded->historyLoadError()->contains(QStringLiteral("is larger than")))
+        << loaded->historyLoadError()->toStdString();
+
+    loaded->recordHistory(finishedRun(Action::install(wget)));
+    EXPECT_EQ(QFileInfo(file).size(), RunRecord::historyFileLimit + 1);
+}
+
+TEST_F(RecordHistory, AFileDamagedSinceItWasReadIsNotReplaced)
+{
+    model->recordHistory(finishedRun(Action::install(wget)));
+    const QString file = model->historyFile().file;
+    home.home.writeFile(QDir(home.home.home()).relativeFilePath(file), "[{\"id\": ");
+
+    model->recordHistory(finishedRun(Action::install(jq)));
+
+    EXPECT_EQ(readFile(file), "[{\"id\": ");
+    ASSERT_TRUE(model->alertMessage());
+    EXPECT_TRUE(model->alertMessage()->startsWith(QStringLiteral("Couldn't save the install history: ")));
+    EXPECT_EQ(model->history().size(), 2); // in memory
+}

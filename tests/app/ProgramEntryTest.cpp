@@ -1,5 +1,6 @@
 // The built program as a new user meets it in a terminal: a fresh home, no
 // display, only the first argument choosing the mode.
+#include "ChildScripts.h"
 #include "TestHome.h"
 
 #include <QDir>
@@ -138,4 +139,39 @@ TEST(ProgramEntry, AClosedOutputPipeDoesNotEndTheCommand)
     EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Every tool runs in a process group of its own, so a terminal's Ctrl-C
+// reaches only the program: it passes the signal on to the running tools
+// before it ends.
+TEST(ProgramEntry, AnInterruptFromTheTerminalEndsTheRunningToolToo)
+{
+    TestHome home;
+    const QString pidFile = home.path(QStringLiteral("npm.pid"));
+    home.writeFile(QStringLiteral(".local/bin/npm"),
+                   QStringLiteral("#!/bin/sh\ncase \"$*\" in *install*) echo $$ > '%1'; exec /bin/sleep 30;; esac\n"
+                                  "echo '{}'\n")
+                       .arg(pidFile)
+                       .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(home.path(QStringLiteral(".local/bin/npm")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString setup = home.writeFile(
+        QStringLiteral("packages.tolva.json"),
+        R"({"format": "tolva-setup", "version": 1, "name": "Packages", "items": [],
+            "packages": [{"manager": "npm", "name": "typescript"}]})");
+
+    QProcess process;
+    process.setProcessEnvironment(terminalEnvironment(home));
+    process.setWorkingDirectory(home.home());
+    process.start(program, {QStringLiteral("apply"), setup});
+    ASSERT_TRUE(process.waitForStarted(-1));
+    ASSERT_TRUE(waitUntil([&] { return readPid(pidFile) > 0; }, 60000))
+        << process.readAllStandardOutput().toStdString() << process.readAllStandardError().toStdString();
+    const qint64 npm = readPid(pidFile);
+    ASSERT_TRUE(isRunning(npm));
+
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(npm); })) << "npm still runs";
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -464,6 +465,72 @@ TEST_F(DotfilesPreviewRestore, AFailedPlacementPutsTheReplacedItemBack)
     EXPECT_EQ(readFile(inHome(QStringLiteral(".b"))), "old b");
     EXPECT_EQ(readFile(inHome(QStringLiteral(".a"))), "new a");
     EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory + QStringLiteral("/.b")));
+}
+
+// Each entry is checked again just before it is staged, not only once when
+// the restore starts.
+TEST_F(DotfilesPreviewRestore, AnEntryChangedWhileEarlierOnesAreRestoredIsLeftAlone)
+{
+    writeFile(inCopy(QStringLiteral("a")), "new a");
+    writeFile(inCopy(QStringLiteral("b")), "new b");
+    writeFile(inCopy(QStringLiteral("c")), "new c");
+    writeFile(inHome(QStringLiteral(".b")), "old b");
+    const DotfilesPreview preview = this->preview({dotfile(QStringLiteral("a"), QStringLiteral(".a"), Mode::copy),
+                                                   dotfile(QStringLiteral("b"), QStringLiteral(".b"), Mode::copy),
+                                                   dotfile(QStringLiteral("c"), QStringLiteral(".c"), Mode::copy)});
+
+    const QString message = failureMessage([&] {
+        preview.restore({}, [&](const DotfilesPreview::Change& change) {
+            if (change.file.destination.value() == QLatin1String(".a"))
+                writeFile(inHome(QStringLiteral(".b")), "edited meanwhile");
+        });
+    });
+
+    EXPECT_EQ(message, "~/.b" + changedSuffix);
+    EXPECT_EQ(readFile(inHome(QStringLiteral(".a"))), "new a");
+    EXPECT_EQ(readFile(inHome(QStringLiteral(".b"))), "edited meanwhile");
+    EXPECT_FALSE(QFileInfo::exists(inHome(QStringLiteral(".c"))));
+    EXPECT_FALSE(QFileInfo::exists(backups));
+}
+
+// Replaced originals go to the backups with a copy when the backups lie on
+// another volume than the home folder, where a rename can't reach.
+TEST_F(DotfilesPreviewRestore, BackupsOnAnotherVolumeKeepEveryReplacedOriginal)
+{
+    QTemporaryDir otherVolume(QStringLiteral("/dev/shm/tolva-backups-XXXXXX"));
+    struct stat homeStatus {};
+    struct stat otherStatus {};
+    if (!otherVolume.isValid() || ::stat(QFile::encodeName(home.home()).constData(), &homeStatus) != 0
+        || ::stat(QFile::encodeName(otherVolume.path()).constData(), &otherStatus) != 0
+        || homeStatus.st_dev == otherStatus.st_dev)
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    backups = otherVolume.path() + QStringLiteral("/dotfile-backups");
+
+    writeFile(inCopy(QStringLiteral("zshrc")), "new zshrc");
+    writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
+    writeFile(inCopy(QStringLiteral("gitconfig")), "new gitconfig");
+    writeFile(inHome(QStringLiteral(".zshrc")), "old zshrc", 0600);
+    writeFile(inHome(QStringLiteral(".config/nvim/init.vim")), "\" old", 0640);
+    writeFile(inHome(QStringLiteral(".config/nvim/lua/plugins.lua")), "-- old");
+    writeFile(inHome(QStringLiteral("elsewhere/gitconfig")), "old gitconfig");
+    makeLink(inHome(QStringLiteral(".gitconfig")), inHome(QStringLiteral("elsewhere/gitconfig")));
+    const std::optional<QString> oldZshrc = fingerprintOf(inHome(QStringLiteral(".zshrc")));
+    const std::optional<QString> oldFolder = fingerprintOf(inHome(QStringLiteral(".config/nvim")));
+    const DotfilesPreview preview
+        = this->preview({dotfile(QStringLiteral("zshrc"), QStringLiteral(".zshrc"), Mode::copy),
+                         dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), Mode::link),
+                         dotfile(QStringLiteral("gitconfig"), QStringLiteral(".gitconfig"), Mode::copy)});
+
+    EXPECT_EQ(preview.restore(), (DotfilesRestoreResult{3, 0, preview.backupDirectory}));
+
+    EXPECT_EQ(fingerprintOf(preview.backupDirectory + QStringLiteral("/.zshrc")), oldZshrc);
+    EXPECT_EQ(fingerprintOf(preview.backupDirectory + QStringLiteral("/.config/nvim")), oldFolder);
+    EXPECT_EQ(DotfileFiles::linkTarget(preview.backupDirectory + QStringLiteral("/.gitconfig")),
+              inHome(QStringLiteral("elsewhere/gitconfig")));
+    EXPECT_EQ(readFile(inHome(QStringLiteral(".zshrc"))), "new zshrc");
+    EXPECT_EQ(DotfileFiles::linkTarget(inHome(QStringLiteral(".config/nvim"))), inCopy(QStringLiteral("nvim")));
+    EXPECT_EQ(readFile(inHome(QStringLiteral(".gitconfig"))), "new gitconfig");
+    EXPECT_EQ(readFile(inHome(QStringLiteral("elsewhere/gitconfig"))), "old gitconfig");
 }
 
 TEST_F(DotfilesPreviewRestore, RunsOnALoadedRepository)

@@ -1,5 +1,7 @@
 #include "platform/PlistPreferencesStore.h"
 
+#include "platform/PlistNesting.h"
+
 #include "engine/MacPreferences.h"
 
 #include "MacPreferencesTestSupport.h"
@@ -34,6 +36,50 @@ const QByteArray complexEntries = "<key>date</key><date>2024-01-02T03:04:05Z</da
                                   "<key>dictionary</key><dict><key>k</key><true/></dict>\n"
                                   "<key>data</key><data>AAEC</data>\n"
                                   "<key>nan</key><real>nan</real>\n";
+
+// A dictionary holding `depth` arrays, each inside the last, in the XML form.
+QByteArray nestedXml(int depth)
+{
+    return plistXml("<key>key</key>" + QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth)
+                    + "\n");
+}
+
+// The same in the binary form, written by hand: object 0 is the dictionary
+// {"key": object 2}, object 1 the key, objects 2 and on the arrays, each
+// holding the next; the last is empty. References are four bytes wide.
+QByteArray nestedBinary(int depth)
+{
+    QByteArray bytes = "bplist00";
+    QList<quint64> offsets;
+    const auto appendNumber = [&](quint64 value, int size) {
+        for (int i = size - 1; i >= 0; --i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    };
+    offsets.append(bytes.size());
+    bytes.append(char(0xD1)); // a dictionary of one entry
+    appendNumber(1, 4);
+    appendNumber(2, 4);
+    offsets.append(bytes.size());
+    bytes.append(char(0x53)); // the ASCII string "key"
+    bytes.append("key");
+    for (int level = 0; level < depth; ++level) {
+        offsets.append(bytes.size());
+        const bool last = level + 1 == depth;
+        bytes.append(char(last ? 0xA0 : 0xA1));
+        if (!last)
+            appendNumber(quint64(level) + 3, 4);
+    }
+    const quint64 table = bytes.size();
+    for (const quint64 offset : offsets)
+        appendNumber(offset, 4);
+    bytes.append(QByteArray(6, '\0'));
+    bytes.append(char(4)); // offset size
+    bytes.append(char(4)); // reference size
+    appendNumber(offsets.size(), 8);
+    appendNumber(0, 8);
+    appendNumber(table, 8);
+    return bytes;
+}
 
 struct PlistPreferencesStoreTest : ::testing::Test {
     QString folder() const { return home.path(QStringLiteral("Library/Preferences")); }
@@ -194,6 +240,51 @@ TEST_F(PlistPreferencesStore, FilesThatCannotBeWrittenOrReadFailAndStayAsTheyWer
                                          "<plist version=\"1.0\"><array><true/></array></plist>");
     EXPECT_EQ(errorText([&] { MacPreferences::read(store, "com.example.array", "key"); }),
               "Couldn't read com.example.array.");
+}
+
+// libplist parses and frees recursively: a file nested deeply enough would
+// overflow the stack, so it is refused before it is parsed.
+TEST_F(PlistPreferencesStore, FilesNestedTooDeeplyAreUnreadable)
+{
+    const struct {
+        const char* what;
+        QByteArray document;
+        bool readable;
+    } rows[] = {
+        {"XML, 255 arrays in the dictionary", nestedXml(255), true},
+        {"XML, 256 arrays in the dictionary", nestedXml(256), false},
+        {"XML, 100,000 arrays", nestedXml(100000), false},
+        {"binary, 255 arrays in the dictionary", nestedBinary(255), true},
+        {"binary, 256 arrays in the dictionary", nestedBinary(256), false},
+        {"binary, 100,000 arrays", nestedBinary(100000), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(platform::plistNesting::isWithin(row.document), row.readable);
+        home.writeFile("Library/Preferences/com.example.deep.plist", row.document);
+        platform::PlistPreferencesStore reader = freshStore();
+        if (row.readable) {
+            EXPECT_TRUE(reader.copyValue("com.example.deep", "key"));
+            continue;
+        }
+        EXPECT_EQ(errorText([&] { MacPreferences::read(reader, "com.example.deep", "key"); }),
+                  "Couldn't read com.example.deep.");
+        EXPECT_FALSE(reader.synchronize("com.example.deep"));
+    }
+}
+
+TEST(PlistNesting, BinaryReferencesThatCannotBeFollowedAreRefused)
+{
+    QByteArray loop = nestedBinary(3);
+    // The innermost array (empty) becomes one holding the outermost: a cycle.
+    const qsizetype innermost = loop.indexOf(char(0xA0), 8);
+    ASSERT_GT(innermost, 0);
+    loop[innermost] = char(0xA1);
+    EXPECT_FALSE(platform::plistNesting::isWithin(loop)) << "a cycle";
+    EXPECT_FALSE(platform::plistNesting::isWithin(QByteArray("bplist00") + QByteArray(10, '\xff'))) << "no trailer";
+    QByteArray cut = nestedBinary(3);
+    cut.chop(40);
+    EXPECT_FALSE(platform::plistNesting::isWithin(cut)) << "cut short";
 }
 
 TEST_F(PlistPreferencesStore, DomainsThatCannotNameAFileAreRefused)

@@ -121,6 +121,18 @@ TEST_F(RestoreDotfiles, RepositoryThatCannotBeClonedLeavesOnlyTheDownloadingLine
     EXPECT_EQ(lines, QStringList{downloading(missing)});
 }
 
+// The user part of a web address can be an access token: it never reaches
+// the run's output. Nothing listens on the discard port, so the clone fails
+// at once.
+TEST_F(RestoreDotfiles, TheDownloadingLineLeavesOutTheUserPartOfAWebAddress)
+{
+    const QList<Dotfile> files{dotfile(QStringLiteral("zshrc"), QStringLiteral(".zshrc"))};
+
+    EXPECT_TRUE(restore(files, {}, QStringLiteral("https://secret-token@127.0.0.1:9/me/dotfiles.git")));
+    EXPECT_EQ(lines, QStringList{downloading(QStringLiteral("https://127.0.0.1:9/me/dotfiles.git"))});
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("secret-token")));
+}
+
 TEST_F(RestoreDotfiles, RefusedConfigurationWritesNoLineAtAll)
 {
     struct Case {

@@ -174,6 +174,46 @@ TEST(RunRecord, KeepsTheNewestRecordsUpToTheLimit)
     EXPECT_TRUE(RunRecord::prepend(newest, history, 0).isEmpty());
 }
 
+TEST(RunRecord, MergesTwoHistoriesOfOneFileByIdNewestFirst)
+{
+    auto recordAt = [](double date, const char* title) {
+        RunRecord record;
+        record.id = QUuid::createUuid();
+        record.date = Timestamp{date};
+        record.steps = {Step{QString::fromUtf8(title), Result::installed(), Verb::installed}};
+        return record;
+    };
+    const RunRecord older = recordAt(100, "older");
+    const RunRecord window = recordAt(300, "window");
+    const RunRecord terminal = recordAt(200, "terminal");
+    RunRecord sameIdOnDisk = window;
+    sameIdOnDisk.steps.first().title = QStringLiteral("as the disk has it");
+
+    EXPECT_EQ(RunRecord::merge({window, older}, {terminal, older}, 50), (QList<RunRecord>{window, terminal, older}));
+    EXPECT_EQ(RunRecord::merge({window}, {sameIdOnDisk}, 50), QList<RunRecord>{window});
+    EXPECT_EQ(RunRecord::merge({}, {terminal, older}, 50), (QList<RunRecord>{terminal, older}));
+    EXPECT_EQ(RunRecord::merge({window, older}, {terminal}, 2), (QList<RunRecord>{window, terminal}));
+    EXPECT_TRUE(RunRecord::merge({window}, {terminal}, 0).isEmpty());
+}
+
+TEST(RunRecord, KeepsLongOutputLinesCutToTheirLength)
+{
+    using Outcome = RunState::Outcome;
+    const QString longest(Result::keptLineLength, u'a');
+    const QString tooLong = QString(Result::keptLineLength + 1, u'b');
+    // A character outside the basic plane across the cut is not split.
+    const QString emoji = QString(Result::keptLineLength - 2, u'c') + QStringLiteral("\U0001F600") + QStringLiteral("d");
+
+    const Result kept = Result::from(Outcome::failed(1, {"short", longest, tooLong, emoji}));
+    ASSERT_TRUE(kept.isFailed());
+    const QStringList output = std::get<Result::Failed>(kept.value).output;
+    ASSERT_EQ(output.size(), 4);
+    EXPECT_EQ(output[0], QStringLiteral("short"));
+    EXPECT_EQ(output[1], longest);
+    EXPECT_EQ(output[2], QString(Result::keptLineLength - 1, u'b') + QChar(0x2026));
+    EXPECT_EQ(output[3], QString(Result::keptLineLength - 2, u'c') + QChar(0x2026));
+}
+
 TEST(RunRecord, GivesEachActionItsVerb)
 {
     const Item wget = formula("wget");

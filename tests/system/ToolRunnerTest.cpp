@@ -180,6 +180,43 @@ TEST(ToolRunnerStream, StopTerminatesTheWholeTree)
         EXPECT_TRUE(waitUntil([&] { return !isRunning(pid); }, 5000)) << "still running: " << pid;
 }
 
+// A tool that ends at once but leaves a process holding its output: Stop
+// Now must not wait for that process to let go of the pipe.
+TEST(ToolRunnerStream, StopEndsWhatTheToolLeftRunningInTheBackground)
+{
+    const struct {
+        const char* what;
+        const char* start; // how the background process is started
+        bool leavesTheGroup;
+    } rows[] = {
+        {"in the tool's group", "/bin/sleep 30", false},
+        {"in a session of its own", "/usr/bin/setsid /bin/sleep 30", true},
+    };
+    for (const auto& row : rows) {
+        TestHome home;
+        const QString folder = home.path(QString());
+        const QString script = writeScript(
+            folder + QStringLiteral("/brew"),
+            QStringLiteral("%1 &\necho $! > '%2/background.pid'\necho started\nexit 0").arg(row.start, folder));
+        Received received;
+        std::stop_source stop;
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::Task<qint32> task = ToolRunner::stream(script, {}, searchPath, received.handler(), stop.get_token());
+        ASSERT_TRUE(waitUntil([&] { return received.contains(QStringLiteral("started")); })) << row.what;
+        const qint64 background = readPid(folder + QStringLiteral("/background.pid"));
+        ASSERT_TRUE(isRunning(background)) << row.what;
+
+        stop.request_stop();
+        EXPECT_EQ(QCoro::waitFor(task), 0) << row.what;
+        EXPECT_LT(timer.elapsed(), 20000) << row.what;
+        if (row.leavesTheGroup)
+            ::kill(static_cast<pid_t>(background), SIGKILL);
+        else
+            EXPECT_TRUE(waitUntil([&] { return !isRunning(background); }, 5000)) << row.what;
+    }
+}
+
 TEST(ToolRunnerStream, StopBeforeLaunchTerminatesRightAfterIt)
 {
     TestHome home;
