@@ -700,8 +700,17 @@ public:
     // The entry, or a bare placeholder titled with the item's name.
     CatalogEntry displayEntry(const Item& item) const;
     // The item, one of its entry's conflicts, or an app bundle of its
-    // entry's name is on this Mac.
+    // entry's name is on this Mac. A formula named by an alias or old name
+    // counts as the formula Homebrew installs under it.
     bool isInstalled(const Item& item) const;
+    // The name Homebrew installs and lists a formula under ("rg" is
+    // ripgrep), by the catalogue while it is ready; the item itself
+    // otherwise. For comparing with what is installed or planned; stored
+    // items and steps keep the name as written.
+    Item canonicalItem(const Item& item) const override;
+    // Formulae among `items` named by an alias or old name, to the formula
+    // each stands for.
+    QHash<Item, Item> aliasedItems(const QList<Item>& items) const;
     int installedSelectionCount() const;
     // A custom kit lists every item; a built-in kit only those that resolve.
     QList<CatalogEntry> kitEntries(const Kit& kit) const;

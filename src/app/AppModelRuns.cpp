@@ -122,7 +122,7 @@ QCoro::Task<void> AppModel::startRun(RunKind kind)
             co_return;
         QList<AvailableUpdate> pending;
         for (const Item& item : std::get<RunKind::Update>(kind.value).items) {
-            const auto found = m_updates.constFind(item);
+            const auto found = m_updates.constFind(canonicalItem(item));
             if (found != m_updates.cend())
                 pending.append(*found);
         }
@@ -157,7 +157,7 @@ QCoro::Task<void> AppModel::startRun(RunKind kind)
     }
     case RunKindCase::remove:
         for (const Item& item : std::get<RunKind::Remove>(kind.value).items) {
-            if (m_installed.contains(item))
+            if (m_installed.contains(canonicalItem(item)))
                 plan.steps.append(InstallStep{InstallStep::Action::remove(item), {}});
         }
         break;
@@ -191,7 +191,7 @@ QCoro::Task<void> AppModel::startRun(RunKind kind)
     if (kindCase == RunKindCase::remove) {
         QList<Item> removed;
         for (const Item& item : std::get<RunKind::Remove>(kind.value).items) {
-            if (!m_installed.contains(item))
+            if (!m_installed.contains(canonicalItem(item)))
                 removed.append(item);
         }
         deselect(removed);

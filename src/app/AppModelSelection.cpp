@@ -120,18 +120,36 @@ std::optional<SetupDriftModel::EntryFacts> AppModel::entryFacts(const Item& item
 
 // --- Installed tests ---
 
+Item AppModel::canonicalItem(const Item& item) const
+{
+    const Catalog* catalog = m_catalogState.catalog();
+    return catalog ? catalog->canonical(item) : item;
+}
+
+QHash<Item, Item> AppModel::aliasedItems(const QList<Item>& items) const
+{
+    QHash<Item, Item> aliased;
+    for (const Item& item : items) {
+        Item canonical = canonicalItem(item);
+        if (canonical != item)
+            aliased.insert(item, std::move(canonical));
+    }
+    return aliased;
+}
+
 bool AppModel::isInstalled(const Item& item) const
 {
-    const std::optional<EntryFacts> facts = entryFacts(item);
+    const Item canonical = canonicalItem(item);
+    const std::optional<EntryFacts> facts = entryFacts(canonical);
     if (!facts)
-        return m_installed.isInstalled(item, std::nullopt, {});
-    return m_installed.isInstalled(item, facts->appBundleName, facts->conflicts);
+        return m_installed.isInstalled(canonical, std::nullopt, {});
+    return m_installed.isInstalled(canonical, facts->appBundleName, facts->conflicts);
 }
 
 bool AppModel::isInstalled(const Item& item, const std::optional<QString>& appBundleName,
                            const QList<Item>& conflicts) const
 {
-    return m_installed.isInstalled(item, appBundleName, conflicts);
+    return m_installed.isInstalled(canonicalItem(item), appBundleName, conflicts);
 }
 
 int AppModel::installedSelectionCount() const

@@ -49,14 +49,17 @@ InstallPlan AppModel::planForItems(const std::optional<QList<Item>>& items) cons
                 needsAdmin.insert(entry.item);
         }
     }
-    return InstallPlan::forItems(wanted, m_installed, appBundleNames, conflicts, needsAdmin);
+    return InstallPlan::forItems(wanted, m_installed, appBundleNames, conflicts, needsAdmin, aliasedItems(wanted));
 }
 
 InstallPlan AppModel::planForSetup(const SavedSetup& setup) const
 {
     const InstallPlan base = planForItems(setup.installableItems());
+    QList<Item> named = setup.items;
+    for (const ServicePolicy& service : setup.services.value_or(QList<ServicePolicy>()))
+        named.append(Item::formula(service.formula));
     return InstallPlan::forSetup(setup, base, m_installed, m_updates, m_heldItems, m_developerState.extensions,
-                                 m_developerState.services, m_developerState.packages);
+                                 m_developerState.services, m_developerState.packages, aliasedItems(named));
 }
 
 QString AppModel::stepTitle(const InstallStep::Action& action) const

@@ -142,6 +142,7 @@ struct Span {
 struct Catalog::Data {
     QList<CatalogEntry> entries;
     QHash<Item, qsizetype> index;
+    Aliases aliases;
 
     // The search keys: every name, lower-cased title and summary in one text.
     struct Key {
@@ -166,10 +167,12 @@ Catalog::Catalog()
 {
 }
 
-Catalog::Catalog(QList<CatalogEntry> entries)
+Catalog::Catalog(QList<CatalogEntry> entries, Aliases aliases)
 {
     auto data = std::make_shared<Data>();
     data->entries = std::move(entries);
+    data->aliases = std::move(aliases);
+    data->aliases.squeeze();
     const qsizetype count = data->entries.size();
     data->index.reserve(count);
     data->keys.resize(count);
@@ -225,6 +228,19 @@ Catalog::Catalog(QList<CatalogEntry> entries)
 const QList<CatalogEntry>& Catalog::entries() const
 {
     return d->entries;
+}
+
+const Catalog::Aliases& Catalog::aliases() const
+{
+    return d->aliases;
+}
+
+Item Catalog::canonical(const Item& item) const
+{
+    if (!item.isFormula() || d->aliases.isEmpty() || d->index.contains(item))
+        return item;
+    const auto alias = d->aliases.constFind(item.ref()->text());
+    return alias == d->aliases.cend() ? item : Item::formula(*alias);
 }
 
 const CatalogEntry* Catalog::entry(const Item& item) const

@@ -32,6 +32,11 @@ public:
         std::optional<QString> homepage;
         bool deprecated = false;
         bool disabled = false;
+        // Read leniently: a value of another shape counts as absent, so an
+        // odd alias never costs the whole catalogue.
+        std::optional<QString> full_name; // "owner/repo/name" for a tap's formula
+        QStringList aliases;
+        QStringList oldnames; // also the older single "oldname"
 
         static RawFormula decode(const QJsonValue& value);
     };
@@ -72,12 +77,23 @@ public:
         bool isLive() const { return !deprecated && !disabled; }
     };
 
+    // Another name Homebrew accepts for a formula ("rg", an old name) as a
+    // reference text, to the formula it installs. Names stay lower case; a
+    // tap's alias is written with its tap, like the formula's full name.
+    using Aliases = QHash<QString, Ref>;
+
     // Entries from "cask.json", "formula.json" and the two optional analytics
     // documents: formulae first, then casks, each in document order. Throws
-    // JsonError when either list does not read.
+    // JsonError when either list does not read. Fills `aliases`, when given,
+    // with the formulae's aliases and old names.
     static QList<CatalogEntry> parse(const QByteArray& caskList, const QByteArray& formulaList,
                                      const std::optional<QByteArray>& caskAnalytics,
-                                     const std::optional<QByteArray>& formulaAnalytics);
+                                     const std::optional<QByteArray>& formulaAnalytics,
+                                     Aliases* aliases = nullptr);
+
+    // The aliases and old names of the formulae; the first formula to claim
+    // a name keeps it. Names that don't parse are left out.
+    static Aliases aliasesOf(const QList<RawFormula>& formulae);
 
     // Install counts by package name from one analytics document; `key` is
     // "formula" or "cask". Never fails: an unreadable document counts nothing.
@@ -99,11 +115,16 @@ public:
     class Results;
 
     Catalog();
-    explicit Catalog(QList<CatalogEntry> entries);
+    explicit Catalog(QList<CatalogEntry> entries, Aliases aliases = {});
 
     const QList<CatalogEntry>& entries() const;
+    const Aliases& aliases() const;
     // The first entry for the item, or null.
     const CatalogEntry* entry(const Item& item) const;
+    // The item Homebrew installs and lists for `item`: a formula known by
+    // its own name stays itself (a formula wins over another's alias), an
+    // alias or old name becomes its formula; everything else is unchanged.
+    Item canonical(const Item& item) const;
     bool isEmpty() const { return entries().isEmpty(); }
 
     // Live entries matching the query, best first. `kind` limits the result
@@ -125,7 +146,10 @@ public:
     static bool searchOrder(MatchClass firstClass, const CatalogEntry& first, MatchClass secondClass,
                             const CatalogEntry& second);
 
-    bool operator==(const Catalog& other) const { return entries() == other.entries(); }
+    bool operator==(const Catalog& other) const
+    {
+        return entries() == other.entries() && aliases() == other.aliases();
+    }
 
 private:
     struct Data;

@@ -103,6 +103,24 @@ QList<CatalogEntry> decodeEntries(const QJsonValue& value)
     return entries;
 }
 
+QJsonObject encodeAliases(const Catalog::Aliases& aliases)
+{
+    QJsonObject object;
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+        object.insert(it.key(), it.value().text());
+    return object;
+}
+
+Catalog::Aliases decodeAliases(const QJsonValue& value)
+{
+    const QJsonObject object = json::toObject(value);
+    Catalog::Aliases aliases;
+    aliases.reserve(object.size());
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        aliases.insert(it.key(), json::nested(it.key(), [&] { return Ref::decode(it.value()); }));
+    return aliases;
+}
+
 } // namespace
 
 CatalogFetch::CatalogFetch(QNetworkAccessManager* session, QString cacheFile, double maxAge)
@@ -174,18 +192,19 @@ QCoro::Task<CatalogFetch::Fetched> CatalogFetch::fetch(Timestamp now, std::stop_
     QFuture<Built> building = QtConcurrent::run([self, caskList, formulaList, caskAnalytics, formulaAnalytics, now] {
         Built built;
         QList<CatalogEntry> entries;
+        Catalog::Aliases aliases;
         try {
-            entries = Catalog::parse(caskList, formulaList, caskAnalytics, formulaAnalytics);
+            entries = Catalog::parse(caskList, formulaList, caskAnalytics, formulaAnalytics, &aliases);
         } catch (...) {
             built.parseError = std::current_exception();
             return built;
         }
         try {
-            self.writeCache(entries, now);
+            self.writeCache(entries, now, aliases);
         } catch (...) {
             built.cacheError = std::current_exception();
         }
-        built.catalog = Catalog(std::move(entries));
+        built.catalog = Catalog(std::move(entries), std::move(aliases));
         return built;
     });
     Built built = co_await building;
@@ -194,7 +213,8 @@ QCoro::Task<CatalogFetch::Fetched> CatalogFetch::fetch(Timestamp now, std::stop_
     co_return Fetched{std::move(built.catalog), built.cacheError};
 }
 
-void CatalogFetch::writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt) const
+void CatalogFetch::writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt,
+                              const Catalog::Aliases& aliases) const
 {
     const QFileInfo file(cacheFile);
     const QString folder = file.absolutePath();
@@ -204,8 +224,9 @@ void CatalogFetch::writeCache(const QList<CatalogEntry>& entries, Timestamp fetc
     QJsonArray encoded;
     for (const CatalogEntry& entry : entries)
         encoded.append(entry.encode());
-    const QJsonObject document{{QStringLiteral("fetchedAt"), fetchedAt.encode()},
-                               {QStringLiteral("entries"), encoded}};
+    QJsonObject document{{QStringLiteral("fetchedAt"), fetchedAt.encode()}, {QStringLiteral("entries"), encoded}};
+    if (!aliases.isEmpty())
+        document.insert(QStringLiteral("aliases"), encodeAliases(aliases));
     const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Compact);
 
     QSaveFile save(cacheFile);
@@ -235,10 +256,11 @@ std::optional<CatalogFetch::Cached> CatalogFetch::readCache(Timestamp now) const
         const json::ObjectReader reader(document.object());
         const Timestamp fetchedAt = reader.required(QStringLiteral("fetchedAt"), Timestamp::decode);
         QList<CatalogEntry> entries = decodeEntries(reader.required(QStringLiteral("entries")));
+        Catalog::Aliases aliases = reader.optional(QStringLiteral("aliases"), decodeAliases).value_or(Catalog::Aliases());
         // A date in the future says the clock or the file is wrong: download.
         const double age = now.secondsSinceReference - fetchedAt.secondsSinceReference;
         const bool isStale = age > maxAge || age < 0;
-        return Cached{Catalog(std::move(entries)), fetchedAt, isStale};
+        return Cached{Catalog(std::move(entries), std::move(aliases)), fetchedAt, isStale};
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -66,8 +66,11 @@ public:
                                      qint64 byteLimit = appStoreByteLimit) const;
 
     // Writes {"fetchedAt", "entries"} compact and atomically, creating the
-    // folder first. Throws FileWriteError.
-    void writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt) const;
+    // folder first, with "aliases" ({"rg": "ripgrep"}) when there are any; a
+    // cache without them reads as a catalogue without aliases. Throws
+    // FileWriteError.
+    void writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt,
+                    const Catalog::Aliases& aliases = {}) const;
 
     // The cached catalogue, or nothing when there is no readable cache. The
     // reading runs off the calling thread.

@@ -79,6 +79,21 @@ std::optional<bool> retiredFlag(bool deprecated, bool disabled)
     return deprecated || disabled ? std::optional(true) : std::nullopt;
 }
 
+// The strings of a list, or the string itself; anything else reads as none.
+QStringList lenientStrings(const QJsonValue& value)
+{
+    if (value.isString())
+        return {value.toString()};
+    QStringList strings;
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            if (element.isString())
+                strings.append(element.toString());
+        }
+    }
+    return strings;
+}
+
 std::optional<QUrl> homepageURL(const std::optional<QString>& text)
 {
     return text ? CatalogEntry::parseURL(*text) : std::nullopt;
@@ -103,9 +118,45 @@ std::optional<CatalogEntry> formulaEntry(const Catalog::RawFormula& formula, con
 Catalog::RawFormula Catalog::RawFormula::decode(const QJsonValue& value)
 {
     const json::ObjectReader reader(value);
-    return {reader.requiredString(QStringLiteral("name")), reader.optionalString(QStringLiteral("desc")),
-            reader.optionalString(QStringLiteral("homepage")), reader.requiredBool(QStringLiteral("deprecated")),
-            reader.requiredBool(QStringLiteral("disabled"))};
+    RawFormula formula{reader.requiredString(QStringLiteral("name")), reader.optionalString(QStringLiteral("desc")),
+                       reader.optionalString(QStringLiteral("homepage")),
+                       reader.requiredBool(QStringLiteral("deprecated")),
+                       reader.requiredBool(QStringLiteral("disabled"))};
+    const QJsonObject object = value.toObject();
+    if (const QJsonValue fullName = object.value(QLatin1String("full_name")); fullName.isString())
+        formula.full_name = fullName.toString();
+    formula.aliases = lenientStrings(object.value(QLatin1String("aliases")));
+    formula.oldnames = lenientStrings(object.value(QLatin1String("oldnames")));
+    formula.oldnames += lenientStrings(object.value(QLatin1String("oldname")));
+    return formula;
+}
+
+Catalog::Aliases Catalog::aliasesOf(const QList<RawFormula>& formulae)
+{
+    Aliases aliases;
+    for (const RawFormula& formula : formulae) {
+        if (formula.aliases.isEmpty() && formula.oldnames.isEmpty())
+            continue;
+        std::optional<Ref> target;
+        try {
+            target = Ref::parse(formula.full_name.value_or(formula.name));
+        } catch (const RefError&) {
+            continue;
+        }
+        // A tap's formula answers to its aliases with the tap in front.
+        const QString prefix = target->tap ? *target->tap + u'/' : QString();
+        for (const QStringList* names : {&formula.aliases, &formula.oldnames}) {
+            for (const QString& name : *names) {
+                try {
+                    const QString key = Ref::parse(prefix + name).text();
+                    if (key != target->text() && !aliases.contains(key))
+                        aliases.insert(key, *target);
+                } catch (const RefError&) {
+                }
+            }
+        }
+    }
+    return aliases;
 }
 
 Catalog::Artifact Catalog::Artifact::read(const QJsonValue& value)
@@ -253,7 +304,7 @@ std::optional<CatalogEntry> Catalog::caskEntry(const RawCask& cask, const QSet<Q
 
 QList<CatalogEntry> Catalog::parse(const QByteArray& caskList, const QByteArray& formulaList,
                                    const std::optional<QByteArray>& caskAnalytics,
-                                   const std::optional<QByteArray>& formulaAnalytics)
+                                   const std::optional<QByteArray>& formulaAnalytics, Aliases* aliases)
 {
     // The lists are independent: the casks are read on another thread
     // meanwhile. A formula list error still comes first.
@@ -290,6 +341,9 @@ QList<CatalogEntry> Catalog::parse(const QByteArray& caskList, const QByteArray&
         formulaAnalytics ? installCounts(*formulaAnalytics, QStringLiteral("formula")) : QHash<QString, qint64>();
     const QHash<QString, qint64> caskCounts =
         caskAnalytics ? installCounts(*caskAnalytics, QStringLiteral("cask")) : QHash<QString, qint64>();
+
+    if (aliases)
+        *aliases = aliasesOf(formulae);
 
     QList<CatalogEntry> entries;
     entries.reserve(formulae.size() + casks.size());

@@ -49,26 +49,30 @@ Action updateAction(const AvailableUpdate& update)
     return update.managed ? Action::update(update.item) : Action::replace(update.item);
 }
 
-// `install` of `item` when the plan has it, for a step that needs the item.
-std::optional<Action> plannedInstall(const Item& item, const QSet<Action>& planned)
+// The plan's install steps by the name Homebrew installs under, so that
+// "rg" in the plan serves a step that needs ripgrep.
+using PlannedInstalls = QHash<Item, Action>;
+
+// The plan's `install` of `canonical`, for a step that needs the item.
+std::optional<Action> plannedInstall(const Item& canonical, const PlannedInstalls& planned)
 {
-    Action install = Action::install(item);
-    if (planned.contains(install))
-        return install;
-    return std::nullopt;
+    const auto install = planned.constFind(canonical);
+    if (install == planned.cend())
+        return std::nullopt;
+    return *install;
 }
 
-std::optional<InstallStep> holdStep(const Item& item, const InstalledState& installed, const QSet<Item>& heldItems,
-                                    const QSet<Action>& planned)
+std::optional<InstallStep> holdStep(const Item& item, const Item& canonical, const InstalledState& installed,
+                                    const QSet<Item>& heldItems, const PlannedInstalls& planned)
 {
-    const bool held = item.isFormula() ? installed.pinned.contains(item.ref()->text()) : heldItems.contains(item);
+    const bool held = item.isFormula() ? installed.pinned.contains(canonical.ref()->text()) : heldItems.contains(item);
     if (held)
         return std::nullopt;
-    if (std::optional<Action> install = plannedInstall(item, planned))
+    if (std::optional<Action> install = plannedInstall(canonical, planned))
         return step(Action::hold(item), std::move(install));
     // Pinning needs the formula on the Mac; holding a cask or an App Store
     // app only records it in the app's own list.
-    if (item.isFormula() && !installed.contains(item))
+    if (item.isFormula() && !installed.contains(canonical))
         return std::nullopt;
     return step(Action::hold(item));
 }
@@ -103,15 +107,22 @@ Item InstallPlan::packageManagerItem(PackageManager manager)
 
 InstallPlan InstallPlan::forItems(const QList<Item>& items, const InstalledState& installed,
                                   const QHash<Item, QString>& appBundleNames,
-                                  const QHash<Item, QList<Item>>& conflicts, const QSet<Item>& needsAdmin)
+                                  const QHash<Item, QList<Item>>& conflicts, const QSet<Item>& needsAdmin,
+                                  const QHash<Item, Item>& aliased)
 {
     InstallPlan plan;
     QList<Item> toInstall;
-    for (const Item& item : uniqued(items)) {
+    QSet<Item> wanted;
+    for (const Item& item : items) {
+        const Item canonical = aliased.value(item, item);
+        // "rg" and "ripgrep" are one formula: the first name given stays.
+        if (wanted.contains(canonical))
+            continue;
+        wanted.insert(canonical);
         const auto bundle = appBundleNames.constFind(item);
         const std::optional<QString> appBundleName =
             bundle == appBundleNames.cend() ? std::nullopt : std::optional<QString>(*bundle);
-        if (installed.isInstalled(item, appBundleName, conflicts.value(item)))
+        if (installed.isInstalled(canonical, appBundleName, conflicts.value(item)))
             plan.alreadyInstalled.append(item);
         else
             toInstall.append(item);
@@ -183,41 +194,47 @@ InstallPlan InstallPlan::forSetup(const SavedSetup& setup, const InstallPlan& ba
                                   const QHash<Item, AvailableUpdate>& updates, const QSet<Item>& heldItems,
                                   const QMap<Editor, QSet<QString>>& extensions,
                                   const QMap<QString, ServiceState>& services,
-                                  const QMap<PackageManager, QSet<QString>>& packages)
+                                  const QMap<PackageManager, QSet<QString>>& packages,
+                                  const QHash<Item, Item>& aliased)
 {
+    const auto canonicalOf = [&aliased](const Item& item) { return aliased.value(item, item); };
     InstallPlan plan;
     plan.alreadyInstalled = base.alreadyInstalled;
 
     for (const Item& item : setup.items) {
-        if (setup.rule(item) == PackagePolicy::Rule::remove && installed.contains(item))
+        if (setup.rule(item) == PackagePolicy::Rule::remove && installed.contains(canonicalOf(item)))
             plan.steps.append(step(Action::remove(item)));
     }
 
     plan.steps += base.steps;
-    QSet<Action> planned;
-    for (const InstallStep& planStep : base.steps)
-        planned.insert(planStep.action);
+    PlannedInstalls planned;
+    for (const InstallStep& planStep : base.steps) {
+        if (planStep.action.kind() == Action::Kind::install)
+            planned.insert(canonicalOf(*planStep.action.item()), planStep.action);
+    }
 
     for (const Item& item : setup.items) {
         const std::optional<PackagePolicy::Rule> rule = setup.rule(item);
+        const Item canonical = canonicalOf(item);
         if (rule == PackagePolicy::Rule::keepUpdated) {
-            const auto update = updates.constFind(item);
+            const auto update = updates.constFind(canonical);
             if (update != updates.cend() && !update->isHeld)
                 plan.steps.append(step(updateAction(*update)));
         } else if (rule == PackagePolicy::Rule::hold) {
-            if (std::optional<InstallStep> hold = holdStep(item, installed, heldItems, planned))
+            if (std::optional<InstallStep> hold = holdStep(item, canonical, installed, heldItems, planned))
                 plan.steps.append(std::move(*hold));
         }
     }
 
     for (const ServicePolicy& service : setup.services.value_or(QList<ServicePolicy>())) {
-        const auto current = services.constFind(service.formula.name);
+        const Item formula = canonicalOf(Item::formula(service.formula));
+        const auto current = services.constFind(formula.ref()->name);
         if (current != services.cend() && *current == service.state)
             continue;
         Action action = Action::service(service.formula, service.state);
-        if (std::optional<Action> install = plannedInstall(Item::formula(service.formula), planned))
+        if (std::optional<Action> install = plannedInstall(formula, planned))
             plan.steps.append(step(std::move(action), std::move(install)));
-        else if (installed.formulae.contains(service.formula.text()))
+        else if (installed.formulae.contains(formula.ref()->text()))
             plan.steps.append(step(std::move(action)));
         // A service of a formula that is neither here nor coming is dropped.
     }

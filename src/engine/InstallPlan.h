@@ -32,9 +32,13 @@ struct InstallPlan {
     // App Store client is installed first when an App Store app needs it.
     // `appBundleNames`, `conflicts` and `needsAdmin` come from the items'
     // catalogue entries; an item without an entry is simply absent.
+    // `aliased` maps formulae named by an alias or old name ("rg") to the
+    // formula Homebrew installs ("ripgrep"): they are compared with the
+    // installed state and each other under that name, and installed under
+    // the name as written.
     static InstallPlan forItems(const QList<Item>& items, const InstalledState& installed,
                                 const QHash<Item, QString>& appBundleNames, const QHash<Item, QList<Item>>& conflicts,
-                                const QSet<Item>& needsAdmin);
+                                const QSet<Item>& needsAdmin, const QHash<Item, Item>& aliased = {});
 
     // Formulae and casks first, then App Store apps; an update of a copy
     // Homebrew and the App Store don't manage replaces it.
@@ -42,12 +46,15 @@ struct InstallPlan {
 
     // A setup on top of `base`, the plan of its installable items: removals,
     // the base steps, rules, services, extensions, packages, dotfiles and
-    // preferences. The last three tables are the developer state's.
+    // preferences. The three tables after `heldItems` are the developer
+    // state's; `aliased` as for forItems, over the setup's items and the
+    // formulae of its services.
     static InstallPlan forSetup(const SavedSetup& setup, const InstallPlan& base, const InstalledState& installed,
                                 const QHash<Item, AvailableUpdate>& updates, const QSet<Item>& heldItems,
                                 const QMap<Editor, QSet<QString>>& extensions,
                                 const QMap<QString, ServiceState>& services,
-                                const QMap<PackageManager, QSet<QString>>& packages);
+                                const QMap<PackageManager, QSet<QString>>& packages,
+                                const QHash<Item, Item>& aliased = {});
 
     // The cask that provides an editor's command-line tool.
     static Item editorItem(Editor editor);

@@ -21,8 +21,11 @@ QString SetupDrift::comparisonKey(const Item& item)
 SetupDrift SetupDrift::make(const SavedSetup& setup, const QList<Item>& installedItems, const SetupDriftModel& model)
 {
     QSet<QString> listed;
-    for (const Item& item : setup.items)
+    for (const Item& item : setup.items) {
         listed.insert(comparisonKey(item));
+        // "rg" in the setup lists the ripgrep that Homebrew reports.
+        listed.insert(comparisonKey(model.canonicalItem(item)));
+    }
 
     SetupDrift drift;
     for (const Item& item : setup.items) {

@@ -31,6 +31,9 @@ public:
     // name, or one of the conflicting items.
     virtual bool isInstalled(const Item& item, const std::optional<QString>& appBundleName,
                              const QList<Item>& conflicts) const = 0;
+    // The name the installed state lists `item` under: a formula's alias
+    // or old name gives the formula's own name.
+    virtual Item canonicalItem(const Item& item) const { return item; }
 };
 
 } // namespace tolva

@@ -259,6 +259,48 @@ TEST(CLIRun, DryRunWithNothingToDo)
     EXPECT_EQ(command.printed(), checking + "Nothing to do: this Mac already matches All Set.\n");
 }
 
+// Brewfiles often name a formula by an alias: Homebrew installs ripgrep for
+// "rg" and lists it as ripgrep from then on. A stateful stand-in plays that,
+// and the second apply finds nothing to do.
+TEST(CLIRun, AnAliasInstalledOnceIsInstalledTheNextTime)
+{
+    CommandLine command;
+    const QString formulae = QStringLiteral(R"([
+        {"name": "ripgrep", "full_name": "ripgrep", "tap": "homebrew/core", "aliases": ["rg"], "oldnames": [],
+         "desc": "Search tool like grep and The Silver Searcher", "deprecated": false, "disabled": false},
+        {"name": "wget", "full_name": "wget", "tap": "homebrew/core", "aliases": [], "oldnames": [],
+         "deprecated": false, "disabled": false}])");
+    command.server.get(QStringLiteral("/api/formula.json"), {200, formulae.toUtf8()});
+    const QString nothing = command.home.home.writeFile("brew/nothing.json", R"({"formulae": [], "casks": []})");
+    const QString ripgrep = command.home.home.writeFile("brew/ripgrep.json", R"({"formulae": [
+        {"name": "ripgrep", "full_name": "ripgrep", "tap": "homebrew/core", "aliases": ["rg"], "oldnames": [],
+         "installed": [{"version": "14.1.1", "installed_as_dependency": false, "installed_on_request": true}],
+         "pinned": false}], "casks": []})");
+    const QString marker = command.home.home.path(QStringLiteral("brew/ripgrep-installed"));
+    command.tools.addScript(QStringLiteral("brew"), QStringLiteral(R"(case "$*" in
+  "install rg") : > '%1'; echo "==> Pouring ripgrep--14.1.1" ;;
+  "info --json=v2 --installed") if [ -e '%1' ]; then cat '%2'; else cat '%3'; fi ;;
+  "tap-info --json --installed") echo '[]' ;;
+  "outdated --greedy --json=v2") echo '{"formulae": [], "casks": []}' ;;
+esac
+exit 0)").arg(marker, ripgrep, nothing));
+    const QString file = command.writeSetupFile("search.tolva.json",
+                                                setupFile("Search", {QStringLiteral(R"({"formula": "rg"})")}));
+
+    EXPECT_EQ(command.run({"apply", file}), 0);
+    EXPECT_TRUE(command.printed().endsWith("Done.\n")) << command.printed().toStdString();
+    EXPECT_EQ(command.run({"apply", file}), 0);
+    EXPECT_TRUE(command.printed().endsWith("Done.\n" + checking + "Nothing to do: this Mac already matches Search.\n"))
+        << command.printed().toStdString();
+    QStringList installs;
+    for (const QString& call : command.brewCalls()) {
+        if (call.startsWith("install "))
+            installs.append(call);
+    }
+    EXPECT_EQ(installs, QStringList{"install rg"});
+    EXPECT_EQ(command.printedErrors(), QString());
+}
+
 TEST(CLIRun, SavedSetupsAreFoundByNameInAnyLetterCase)
 {
     const struct {

@@ -317,3 +317,47 @@ TEST(CatalogFetch, BuildsWithOneThreadInTheSharedPool)
     ASSERT_FALSE(outcome.error) << userMessage(outcome.error).toStdString();
     EXPECT_EQ(outcome.value->catalog.entries().size(), 13);
 }
+
+// The aliases ride along in the cache as one optional table; a cache written
+// before there were any still reads, as a catalogue without them.
+TEST(CatalogCache, KeepsTheAliasesAndReadsOlderCachesWithout)
+{
+    TestHome home;
+    const CatalogFetch fetch(nullptr, CatalogFetch::defaultCacheFile());
+    const QList<CatalogEntry> entries = {
+        CatalogEntry{Item::formula(Ref::parse("ripgrep")), "ripgrep", {}, {}, 3, false}};
+    const Catalog::Aliases aliases{{"rg", Ref::parse("ripgrep")}, {"acme/tools/wd", Ref::parse("acme/tools/widget")}};
+
+    fetch.writeCache(entries, written, aliases);
+    const auto cached = fetch.readCache(written);
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_EQ(cached->catalog, Catalog(entries, aliases));
+    EXPECT_EQ(cached->catalog.canonical(Item::formula(Ref::parse("rg"))), Item::formula(Ref::parse("ripgrep")));
+
+    // No aliases, no key.
+    fetch.writeCache(entries, written);
+    EXPECT_FALSE(readFile(fetch.cacheFile).contains("aliases"));
+
+    const QString relative = QStringLiteral(".cache/tolva/catalog-v5.json");
+    const QByteArray entry = R"({"item":{"formula":"ripgrep"},"title":"ripgrep","installs":1,"needsAdmin":false})";
+    struct Case {
+        QByteArray contents;
+        std::optional<Catalog::Aliases> aliases; // none: no cache
+    };
+    const QList<Case> cases = {
+        {R"({"fetchedAt":1,"entries":[)" + entry + "]}", Catalog::Aliases()},
+        {R"({"fetchedAt":1,"entries":[)" + entry + R"(],"aliases":null})", Catalog::Aliases()},
+        {R"({"fetchedAt":1,"entries":[)" + entry + R"(],"aliases":{"rg":"ripgrep"}})",
+         Catalog::Aliases{{"rg", Ref::parse("ripgrep")}}},
+        {R"({"fetchedAt":1,"entries":[)" + entry + R"(],"aliases":["rg"]})", std::nullopt},
+        {R"({"fetchedAt":1,"entries":[)" + entry + R"(],"aliases":{"rg":"Not A Name"}})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents.toStdString());
+        home.writeFile(relative, c.contents);
+        const auto read = fetch.readCache({2});
+        ASSERT_EQ(read.has_value(), c.aliases.has_value());
+        if (read)
+            EXPECT_EQ(read->catalog.aliases(), *c.aliases);
+    }
+}

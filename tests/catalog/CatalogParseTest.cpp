@@ -294,3 +294,73 @@ TEST(CatalogEntryJson, AppBundleNamesAreOnlyPlainFileNames)
                        {"needsAdmin", false}, {"appBundleName", "../../Foo.app"}};
     EXPECT_EQ(CatalogEntry::decode(stored).appBundleName, std::nullopt);
 }
+
+// Homebrew installs a formula under its own name whatever name it was asked
+// for; the catalogue keeps the other names it answers to.
+TEST(CatalogAliases, ReadFromTheFormulaListWithTheirFormulae)
+{
+    const QJsonArray formulae{
+        QJsonObject{{"name", "ripgrep"}, {"full_name", "ripgrep"}, {"aliases", QJsonArray{"rg"}},
+                    {"oldnames", QJsonArray()}, {"deprecated", false}, {"disabled", false}},
+        QJsonObject{{"name", "postgresql@17"}, {"aliases", QJsonArray{"postgresql", "postgres"}},
+                    {"oldnames", QJsonArray{"postgresql-17"}}, {"deprecated", false}, {"disabled", false}},
+        // The shape of older documents: one old name, or none.
+        QJsonObject{{"name", "kubernetes-cli"}, {"aliases", QJsonArray{"kubectl"}}, {"oldname", "kubectl-cli"},
+                    {"deprecated", false}, {"disabled", false}},
+        QJsonObject{{"name", "act"}, {"aliases", QJsonArray()}, {"oldname", QJsonValue::Null}, {"deprecated", false},
+                    {"disabled", false}},
+        // A tap's formula is written with its tap, and so are its aliases.
+        QJsonObject{{"name", "widget"}, {"full_name", "acme/homebrew-tools/widget"}, {"aliases", QJsonArray{"wd"}},
+                    {"deprecated", false}, {"disabled", false}},
+        // Later claims on a name lose; odd shapes and bad names are left out
+        // without costing the catalogue.
+        QJsonObject{{"name", "other"}, {"aliases", QJsonArray{"rg", 7, "Not A Name", "other"}},
+                    {"oldnames", "former"}, {"deprecated", false}, {"disabled", false}},
+        QJsonObject{{"name", "odd"}, {"aliases", QJsonObject{{"a", "b"}}}, {"oldnames", 3}, {"full_name", 4},
+                    {"deprecated", false}, {"disabled", false}},
+    };
+    Catalog::Aliases aliases;
+    const QList<CatalogEntry> entries = Catalog::parse("[]", compact(formulae), std::nullopt, std::nullopt, &aliases);
+
+    const Catalog::Aliases expected{
+        {"rg", Ref::parse("ripgrep")},
+        {"postgresql", Ref::parse("postgresql@17")},
+        {"postgres", Ref::parse("postgresql@17")},
+        {"postgresql-17", Ref::parse("postgresql@17")},
+        {"kubectl", Ref::parse("kubernetes-cli")},
+        {"kubectl-cli", Ref::parse("kubernetes-cli")},
+        {"acme/tools/wd", Ref::parse("acme/tools/widget")},
+        {"former", Ref::parse("other")},
+    };
+    EXPECT_EQ(aliases, expected);
+    // The entries are what they were without aliases.
+    EXPECT_EQ(entries.size(), formulae.size());
+    EXPECT_EQ(entries, Catalog::parse("[]", compact(formulae), std::nullopt, std::nullopt));
+}
+
+TEST(CatalogAliases, TheCanonicalItemOfAName)
+{
+    const Catalog catalog({CatalogEntry{formula("ripgrep"), "ripgrep"}, CatalogEntry{formula("node"), "node"},
+                           CatalogEntry{formula("nodejs"), "nodejs"}, CatalogEntry{cask("rg"), "RG"}},
+                          {{"rg", Ref::parse("ripgrep")},
+                           {"nodejs", Ref::parse("node")},
+                           {"acme/tools/wd", Ref::parse("acme/tools/widget")}});
+    const struct {
+        Item written;
+        Item canonical;
+    } cases[] = {
+        {formula("rg"), formula("ripgrep")},
+        {formula("ripgrep"), formula("ripgrep")},
+        {formula("nodejs"), formula("nodejs")}, // a formula of its own wins over another's alias
+        {formula("acme/tools/wd"), formula("acme/tools/widget")},
+        {formula("other/tap/wd"), formula("other/tap/wd")},
+        {formula("unknown"), formula("unknown")},
+        {cask("rg"), cask("rg")}, // only formulae have aliases
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.written.ref()->text().toStdString());
+        EXPECT_EQ(catalog.canonical(example.written), example.canonical);
+    }
+    EXPECT_EQ(Catalog(catalog.entries()).canonical(formula("rg")), formula("rg"));
+    EXPECT_NE(Catalog(catalog.entries()), catalog);
+}

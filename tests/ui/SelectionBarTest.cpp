@@ -183,6 +183,27 @@ TEST(SelectionBar, ButtonsFollowTheParts)
     }
 }
 
+// A formula picked by an alias ("rg") counts as the formula Homebrew lists
+// it under in every part, and the parts keep the name as picked.
+TEST(SelectionBar, PartsOfAFormulaPickedByItsAlias)
+{
+    BarFixture f;
+    const Item alias = formula(QStringLiteral("bar-rg"));
+    QList<CatalogEntry> entries = catalog().entries();
+    f.model().setCatalogState(
+        AppModel::CatalogState::ready(Catalog(entries, {{QStringLiteral("bar-rg"), *ripgrep.ref()}})));
+    f.model().setSelection({alias, jq});
+    EXPECT_EQ(SelectionBar::missingPart(f.model()), (QList<Item>{alias, jq}));
+    EXPECT_EQ(SelectionBar::installedPart(f.model()), QList<Item>());
+
+    f.install({ripgrep});
+    f.update(ripgrep);
+    EXPECT_EQ(SelectionBar::missingPart(f.model()), QList<Item>{jq});
+    EXPECT_EQ(SelectionBar::installedPart(f.model()), QList<Item>{alias});
+    EXPECT_EQ(SelectionBar::updatablePart(f.model()), QList<Item>{alias});
+    EXPECT_EQ(f.bar->installedLabel()->text(), QStringLiteral("1 already installed"));
+}
+
 TEST(SelectionBar, UninstallAsksForTheInstalledPart)
 {
     BarFixture f;

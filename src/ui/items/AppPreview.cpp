@@ -109,7 +109,7 @@ AppPreview::DetailsState AppPreview::detailsState() const
 
 std::optional<Pill> AppPreview::statusPill(const AppModel& model, const Item& item)
 {
-    if (const auto update = model.updates().constFind(item); update != model.updates().cend()) {
+    if (const auto update = model.updates().constFind(model.canonicalItem(item)); update != model.updates().cend()) {
         const QString text = tr("Update %1 \u2192 %2")
                                  .arg(displayVersion(update->installed), displayVersion(update->latest));
         return Pill{text, QStringLiteral("arrow.down"), style::SystemColor::accent};
@@ -264,9 +264,9 @@ void AppPreview::followModel()
     if (pill)
         m_statusPill->setPill(*pill);
 
-    const bool installedByHomebrew = model.installed().contains(item);
+    const bool installedByHomebrew = model.installed().contains(model.canonicalItem(item));
     const bool installed = model.isInstalled(item);
-    const auto update = model.updates().constFind(item);
+    const auto update = model.updates().constFind(model.canonicalItem(item));
     const bool pending = update != model.updates().cend();
     const bool hasHomebrew = model.homebrew().has_value();
 

@@ -282,7 +282,7 @@ bool ItemList::handleKey(QKeyEvent* event)
             return false;
         const AppModel& model = *m_model;
         const QList<Item> managed = itemsWhere(itemsInListOrder(m_highlighted),
-                                               [&model](const Item& item) { return model.installed().contains(item); });
+                                               [&model](const Item& item) { return model.installed().contains(model.canonicalItem(item)); });
         if (managed.isEmpty() || m_model->isInstalling())
             return false;
         m_model->setItemsToRemove(managed);
@@ -338,7 +338,7 @@ QMenu* ItemList::contextMenu(const QList<Item>& items, QWidget* parent)
 
     // 3. Update what has a pending update, held ones too
     const QList<Item> updatable
-        = itemsWhere(items, [&model](const Item& item) { return model.updates().contains(item); });
+        = itemsWhere(items, [&model](const Item& item) { return model.updates().contains(model.canonicalItem(item)); });
     if (!updatable.isEmpty()) {
         const int count = static_cast<int>(updatable.size());
         QAction* action = menu->addAction(count == 1 ? tr("Update Now") : tr("Update %n Now", nullptr, count));
@@ -362,7 +362,7 @@ QMenu* ItemList::contextMenu(const QList<Item>& items, QWidget* parent)
 
     // 5. Uninstall what Homebrew or the App Store client manages
     const QList<Item> managed
-        = itemsWhere(items, [&model](const Item& item) { return model.installed().contains(item); });
+        = itemsWhere(items, [&model](const Item& item) { return model.installed().contains(model.canonicalItem(item)); });
     if (!managed.isEmpty()) {
         const int count = static_cast<int>(managed.size());
         QAction* action = menu->addAction(count == 1 ? tr("Uninstall\u2026") : tr("Uninstall %n\u2026", nullptr, count));

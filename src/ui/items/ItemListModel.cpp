@@ -138,7 +138,7 @@ ItemRow ItemListModel::rowAt(int row) const
     if (m_model) {
         result.isSelected = m_model->selectedSet().contains(entry.item);
         result.isInstalled = m_marksInstalled && m_model->isInstalled(entry.item);
-        const auto update = m_model->updates().constFind(entry.item);
+        const auto update = m_model->updates().constFind(m_model->canonicalItem(entry.item));
         if (update != m_model->updates().cend())
             result.update = *update;
     }

@@ -56,7 +56,8 @@ QList<Item> selectedWhere(const AppModel& model, Test test)
 
 QList<Item> SelectionBar::installedPart(const AppModel& model)
 {
-    return selectedWhere(model, [&model](const Item& item) { return model.installed().contains(item); });
+    return selectedWhere(model,
+                         [&model](const Item& item) { return model.installed().contains(model.canonicalItem(item)); });
 }
 
 QList<Item> SelectionBar::missingPart(const AppModel& model)
@@ -67,7 +68,7 @@ QList<Item> SelectionBar::missingPart(const AppModel& model)
 QList<Item> SelectionBar::updatablePart(const AppModel& model)
 {
     return selectedWhere(model, [&model](const Item& item) {
-        const auto update = model.updates().constFind(item);
+        const auto update = model.updates().constFind(model.canonicalItem(item));
         return update != model.updates().cend() && !update->isHeld;
     });
 }
