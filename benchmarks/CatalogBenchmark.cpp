@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 using namespace tolva;
 
 namespace {
@@ -30,16 +32,42 @@ const Documents& documents()
 
 const Catalog& catalog()
 {
-    static const Catalog built(Catalog::parse(documents().casks, documents().formulae, documents().caskCounts,
-                                              documents().formulaCounts));
+    static const Catalog built = [] {
+        Catalog::Aliases aliases;
+        QList<CatalogEntry> entries = Catalog::parse(documents().casks, documents().formulae, documents().caskCounts,
+                                                     documents().formulaCounts, &aliases);
+        return Catalog(std::move(entries), std::move(aliases));
+    }();
     return built;
+}
+
+// The heap a table of aliases takes: a copy that shares no text with the
+// catalogue's, as the cache reading makes it.
+double aliasTableBytes(const Catalog::Aliases& aliases)
+{
+    const size_t before = mallinfo2().uordblks;
+    auto* copy = new Catalog::Aliases;
+    copy->reserve(aliases.size());
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
+        const Ref& target = it.value();
+        Ref ref{target.tap ? std::optional<QString>(QString(target.tap->constData(), target.tap->size()))
+                           : std::nullopt,
+                QString(target.name.constData(), target.name.size())};
+        copy->insert(QString(it.key().constData(), it.key().size()), std::move(ref));
+    }
+    copy->squeeze();
+    const double bytes = double(mallinfo2().uordblks - before);
+    delete copy;
+    return bytes;
 }
 
 void parseAndIndex(benchmark::State& state)
 {
     const Documents& d = documents();
     for (auto _ : state) {
-        Catalog built(Catalog::parse(d.casks, d.formulae, d.caskCounts, d.formulaCounts));
+        Catalog::Aliases aliases;
+        QList<CatalogEntry> entries = Catalog::parse(d.casks, d.formulae, d.caskCounts, d.formulaCounts, &aliases);
+        Catalog built(std::move(entries), std::move(aliases));
         benchmark::DoNotOptimize(built);
     }
     state.counters["entries"] = double(catalog().entries().size());
@@ -51,7 +79,7 @@ void loadCache(benchmark::State& state)
 {
     QTemporaryDir folder;
     const CatalogFetch fetch(nullptr, folder.filePath(QStringLiteral("tolva/catalog-v5.json")));
-    fetch.writeCache(catalog().entries(), Timestamp::now());
+    fetch.writeCache(catalog().entries(), Timestamp::now(), catalog().aliases());
     for (auto _ : state) {
         auto cached = fetch.readCache(Timestamp::now());
         if (!cached)
@@ -59,6 +87,8 @@ void loadCache(benchmark::State& state)
         benchmark::DoNotOptimize(cached);
     }
     state.counters["MB"] = double(QFile(fetch.cacheFile).size()) / 1e6;
+    state.counters["aliases"] = double(catalog().aliases().size());
+    state.counters["aliasKB"] = aliasTableBytes(catalog().aliases()) / 1e3;
 }
 
 void search(benchmark::State& state, const QString& query, std::optional<Item::Kind> kind)

@@ -37,15 +37,15 @@ void useHome(const QString& folder)
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
 }
 
-QList<CatalogEntry> generatedEntries()
+QList<CatalogEntry> generatedEntries(Catalog::Aliases* aliases)
 {
     return Catalog::parse(benchmarks::generatedDocument("cask.json"), benchmarks::generatedDocument("formula.json"), benchmarks::generatedDocument("cask-analytics.json"),
-                          benchmarks::generatedDocument("formula-analytics.json"));
+                          benchmarks::generatedDocument("formula-analytics.json"), aliases);
 }
 
-void prepareHome(const QList<CatalogEntry>& entries)
+void prepareHome(const QList<CatalogEntry>& entries, const Catalog::Aliases& aliases)
 {
-    CatalogFetch(nullptr, CatalogFetch::defaultCacheFile()).writeCache(entries, Timestamp::now());
+    CatalogFetch(nullptr, CatalogFetch::defaultCacheFile()).writeCache(entries, Timestamp::now(), aliases);
     UserDefaults().setBoolean(UserDefaults::onboardingCompleteKey, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/UserDefaults.h"
+#include "catalog/Catalog.h"
 #include "catalog/CatalogEntry.h"
 
 #include <QNetworkAccessManager>
@@ -18,12 +19,13 @@ namespace tolva::windowBenchmark {
 // closed local port. Call before anything reads a standard path.
 void useHome(const QString& folder);
 
-// The generated catalogue's entries (see scripts/generate-catalog.py).
-QList<CatalogEntry> generatedEntries();
+// The generated catalogue's entries (see scripts/generate-catalog.py), and
+// its aliases when asked for.
+QList<CatalogEntry> generatedEntries(Catalog::Aliases* aliases = nullptr);
 
 // Writes the catalogue where the model's start finds it, fresh, and marks
 // the first-run assistant done, in the home in use.
-void prepareHome(const QList<CatalogEntry>& entries);
+void prepareHome(const QList<CatalogEntry>& entries, const Catalog::Aliases& aliases = {});
 
 // The model over the home in use.
 std::unique_ptr<AppModel> makeModel(QNetworkAccessManager& session, UserDefaults& defaults);

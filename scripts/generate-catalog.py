@@ -214,6 +214,28 @@ def cask(rng, token, title):
     }
 
 
+def add_aliases(rng, formulae):
+    """Gives some formulae aliases and old names (about 1,150 and 400). They
+    are drawn from a generator of their own, so the rest of the catalogue
+    stays as it was."""
+    names = {f["name"] for f in formulae}
+    taken = set(names)
+
+    def fresh(candidate):
+        while candidate in taken:
+            candidate += rng.choice(SYLLABLES)
+        taken.add(candidate)
+        return candidate
+
+    for f in rng.sample(formulae, 900):
+        base = f["name"].split("@")[0]
+        count = 1 if rng.random() < 0.7 else 2
+        f["aliases"] = [fresh(base[:rng.randint(2, max(2, len(base) - 1))] + rng.choice(["", "-cli", "ctl"]))
+                        for _ in range(count)]
+    for f in rng.sample(formulae, 400):
+        f["oldnames"] = [fresh(f["name"].split("@")[0] + rng.choice(["-legacy", "-old", "2", "-ng"]))]
+
+
 def analytics(rng, key, names, category):
     counted = rng.sample(names, int(len(names) * 0.9))
     counts = sorted((int(rng.paretovariate(0.8) * 30) for _ in counted), reverse=True)
@@ -239,6 +261,7 @@ def main():
         names += ["%s@%d" % (base, major) for major in (rng.randint(2, 9), rng.randint(10, 30))]
     names = names[:FORMULAE]
     formulae = [formula(rng, name) for name in sorted(names)]
+    add_aliases(random.Random(20261214), formulae)
 
     titles = unique_names(rng, CASKS - 300, 2, 4)
     casks = []
