@@ -9,10 +9,11 @@
 #include "ui/app/TolvaApp.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
-#include <QStringList>
+#include <QList>
 
 #include <csignal>
 #include <cstdio>
@@ -39,7 +40,7 @@ int runAskpassMode(int& argc, char** argv)
     return approval.runAskpass();
 }
 
-QCoro::Task<void> runCommandAndExit(QStringList arguments)
+QCoro::Task<void> runCommandAndExit(QList<QByteArray> arguments)
 {
     const int status = co_await tolva::CLI::run(std::move(arguments));
     // Watchers and reader threads may still be alive: nothing is torn down.
@@ -49,7 +50,7 @@ QCoro::Task<void> runCommandAndExit(QStringList arguments)
 }
 
 // A command from a terminal, perhaps over SSH: no display is needed.
-[[noreturn]] void runCommandLineMode(int& argc, char** argv, QStringList arguments)
+[[noreturn]] void runCommandLineMode(int& argc, char** argv, QList<QByteArray> arguments)
 {
     // A reader that goes away (`| head`) must not end an install halfway;
     // the run finishes and is recorded. Children get the default back.
@@ -88,13 +89,15 @@ QCoro::Task<void> runCommandAndExit(QStringList arguments)
 
 int main(int argc, char* argv[])
 {
-    QStringList arguments;
+    // The bytes as given: a path need not be valid text.
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
+        arguments.append(QByteArray(argv[i]));
 
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--askpass"))
+    const QString first = arguments.isEmpty() ? QString() : QFile::decodeName(arguments.first());
+    if (first == QLatin1String("--askpass"))
         return runAskpassMode(argc, argv);
-    if (!arguments.isEmpty() && tolva::CLI::verbs().contains(arguments.first()))
+    if (!arguments.isEmpty() && tolva::CLI::verbs().contains(first))
         runCommandLineMode(argc, argv, std::move(arguments));
     runWindowedApp(argc, argv);
 }

@@ -2,13 +2,13 @@
 #include "app/AppModel.h"
 
 #include "catalog/InstalledApps.h"
+#include "catalog/LocaleFormat.h"
 #include "model/Error.h"
 #include "system/ToolRunner.h"
 #include "system/Updates.h"
 #include "system/WorkerThread.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -140,7 +140,7 @@ platform::UserNotifications::Request AppModel::updateNotification(const QStringL
     const QString title = count == 1
         ? QCoreApplication::translate("AppModel", "Update available")
         : QCoreApplication::translate("AppModel", "%n updates available", nullptr, count);
-    QString body = QLocale().createSeparatedList(names.mid(0, 3));
+    QString body = LocaleFormat::andList(names.mid(0, 3));
     if (count > 3)
         body += QCoreApplication::translate("AppModel", " and %n more", nullptr, count - 3);
     return {QStringLiteral("updates"), title, body};

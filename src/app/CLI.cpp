@@ -39,6 +39,15 @@ QString tr(const char* text)
 const QString applyVerb = QStringLiteral("apply");
 const QString dryRunOption = QStringLiteral("--dry-run");
 
+// Characters that reorder or break what follows them on a terminal: the
+// directional marks, embeddings, overrides and isolates, and the line and
+// paragraph separators.
+bool steersTheTerminal(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
+        || c == 0x2028 || c == 0x2029;
+}
+
 // Writes every byte unless the descriptor fails; 0, or the failure's errno.
 int writeAll(int fd, const QByteArray& bytes)
 {
@@ -66,26 +75,44 @@ void printUsage(const Console& console)
     printLine(tr("settings. --dry-run lists the steps without running them."), console);
 }
 
+// A tool's error may run over several lines: each is printed on a line of
+// its own (still made printable), the prefix only on the first.
 void printWarning(const QString& message, const Console& console)
 {
-    printError(tr("Warning: %1").arg(message), console);
+    QStringList lines = message.split(u'\n');
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    while (lines.size() > 1 && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    printError(tr("Warning: %1").arg(lines.takeFirst()), console);
+    for (const QString& line : std::as_const(lines))
+        printError(line, console);
 }
+
+// The target as the system gave it, and as text.
+struct Target {
+    QByteArray path; // the bytes, for the file test and the read
+    QString text;    // for messages and the saved-setup lookup
+};
 
 // What "apply" was asked to do; no target when none was given.
 struct Request {
-    std::optional<QString> target;
+    std::optional<Target> target;
     bool dryRun = false;
 };
 
-Request readArguments(const QStringList& arguments)
+Request readArguments(const QList<QByteArray>& arguments)
 {
     Request request;
-    if (arguments.value(0) != applyVerb)
+    if (arguments.value(0) != applyVerb.toUtf8())
         return request;
-    request.dryRun = arguments.contains(dryRunOption);
+    const QByteArray dryRun = dryRunOption.toUtf8();
+    request.dryRun = arguments.contains(dryRun);
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) != dryRunOption) {
-            request.target = arguments.at(i);
+        if (arguments.at(i) != dryRun) {
+            request.target = Target{arguments.at(i), QFile::decodeName(arguments.at(i))};
             break;
         }
     }
@@ -94,21 +121,41 @@ Request readArguments(const QStringList& arguments)
 
 // Whether something, even a dangling link or an item this user may not
 // look at, stands at the path.
-bool existsAtPath(const QString& path)
+bool existsAtPath(const QByteArray& path)
 {
     struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+    if (::lstat(path.constData(), &status) == 0)
         return true;
     return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
 }
 
-// The setup in the file at `path`; throws what reading or decoding it threw.
-SavedSetup readSetupFile(const QString& path)
+// The setup in the file at the target; throws what reading or decoding it
+// threw.
+SavedSetup readSetupFile(const Target& target)
 {
-    const std::optional<QByteArray> bytes = dataFile::readRegularFile(path, maximumSetupFileSize);
+    const std::optional<QByteArray> bytes =
+        dataFile::readRegularFile(target.path, target.text, maximumSetupFileSize);
     if (!bytes)
-        throw dataFile::notARegularFile(path, maximumSetupFileSize);
+        throw dataFile::notARegularFile(target.path, target.text, maximumSetupFileSize);
     return SetupFile::read(*bytes, Timestamp::now());
+}
+
+// Whether the step runs brew or mas; the others run without Homebrew, and so
+// does holding a cask or an App Store app, which Tolva does itself.
+bool needsHomebrew(const InstallStep::Action& action)
+{
+    using Kind = InstallStep::Action::Kind;
+    switch (action.kind()) {
+    case Kind::editorExtension:
+    case Kind::globalPackage:
+    case Kind::dotfiles:
+    case Kind::preferences:
+        return false;
+    case Kind::hold:
+        return action.item()->isFormula();
+    default:
+        return true;
+    }
 }
 
 // The first saved setup whose name is the target's in the user's language,
@@ -256,7 +303,7 @@ QString printable(const QString& text)
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
-        if (c != u'\t' && c.category() == QChar::Other_Control)
+        if ((c != u'\t' && c.category() == QChar::Other_Control) || steersTheTerminal(c.unicode()))
             result.append(QChar(QChar::ReplacementCharacter));
         else
             result.append(c);
@@ -295,6 +342,7 @@ std::unique_ptr<AppModel> makeModel(QNetworkAccessManager& session, UserDefaults
     } catch (const std::exception& error) {
         qFatal("The built-in kits don't load: %s", qPrintable(userMessage(error)));
     }
+    session.setTransferTimeout(int(Settings::current().stalledTransferTimeout.count()));
     return std::make_unique<AppModel>(CatalogFetch(&session, CatalogFetch::defaultCacheFile()), TapFetch(&session),
                                       AppModel::defaultLocalDataDirectory(), defaults, &Homebrew::locate,
                                       applicationFolders(), std::move(kits), std::move(layers));
@@ -302,12 +350,21 @@ std::unique_ptr<AppModel> makeModel(QNetworkAccessManager& session, UserDefaults
 
 QCoro::Task<int> run(QStringList arguments, Console console, ModelFactory makeModel)
 {
+    QList<QByteArray> encoded;
+    encoded.reserve(arguments.size());
+    for (const QString& argument : std::as_const(arguments))
+        encoded.append(QFile::encodeName(argument));
+    co_return co_await run(std::move(encoded), console, std::move(makeModel));
+}
+
+QCoro::Task<int> run(QList<QByteArray> arguments, Console console, ModelFactory makeModel)
+{
     const Request request = readArguments(arguments);
     if (!request.target) {
         printUsage(console);
-        co_return arguments.value(0) == applyVerb ? 2 : 0;
+        co_return arguments.value(0) == applyVerb.toUtf8() ? 2 : 0;
     }
-    const QString target = *request.target;
+    const QString target = request.target->text;
 
     AppModel& model = makeModel ? makeModel() : makeProgramModel();
     const WarningRelay relay(model, console);
@@ -316,9 +373,9 @@ QCoro::Task<int> run(QStringList arguments, Console console, ModelFactory makeMo
         printWarning(*model.setupsLoadError(), console);
 
     SavedSetup setup;
-    if (existsAtPath(target)) {
+    if (existsAtPath(request.target->path)) {
         try {
-            setup = readSetupFile(target);
+            setup = readSetupFile(*request.target);
         } catch (const std::exception& error) {
             printError(tr("Couldn't read %1: %2").arg(target, userMessage(error)), console);
             co_return 1;
@@ -340,6 +397,11 @@ QCoro::Task<int> run(QStringList arguments, Console console, ModelFactory makeMo
     const QString nothingToDo = tr("Nothing to do: this Mac already matches %1.").arg(setup.name);
     if (request.dryRun) {
         const InstallPlan plan = model.planForSetup(setup);
+        // The real run would fail each of them with "Homebrew is not installed".
+        if (!model.homebrew()
+            && std::any_of(plan.steps.cbegin(), plan.steps.cend(),
+                           [](const InstallStep& step) { return needsHomebrew(step.action); }))
+            printWarning(tr("Homebrew isn't installed, so its steps will fail."), console);
         if (plan.steps.isEmpty())
             printLine(nothingToDo, console);
         for (const InstallStep& step : plan.steps)

@@ -6,7 +6,9 @@
 #include "model/Error.h"
 #include "system/AdministratorShell.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QSet>
 #include <QString>
@@ -58,8 +60,10 @@ struct Console {
 };
 
 // One line as it may reach a terminal: every control character but the tab
-// (line breaks and escape sequences included) becomes U+FFFD. Setup names,
-// step titles and tool output come from other people's files and the web.
+// (line breaks and escape sequences included), the directional marks,
+// embeddings, overrides and isolates, and the line and paragraph separators
+// become U+FFFD. Setup names, step titles and tool output come from other
+// people's files and the web.
 QString printable(const QString& text);
 
 // Write `text` as one line, at once: a pipe reader (`| tee log`) sees each
@@ -71,9 +75,10 @@ void printError(const QString& text, const Console& console = {});
 // catalogue cache in the user's caches folder, the data folder, Homebrew
 // found by its usual places or "homebrewPath", the application folders and
 // the kits that ship with the program (a resource that does not load stops
-// the program). The first form uses the program's one network access
-// manager and one store of user settings; the windowed app passes its
-// Widgets layers.
+// the program). The session gets the settings' inactivity time-out, which
+// every request without its own then has. The first form uses the
+// program's one network access manager and one store of user settings; the
+// windowed app passes its Widgets layers.
 std::unique_ptr<AppModel> makeModel(PlatformLayers layers = {});
 std::unique_ptr<AppModel> makeModel(QNetworkAccessManager& session, UserDefaults& defaults, PlatformLayers layers);
 
@@ -81,11 +86,16 @@ std::unique_ptr<AppModel> makeModel(QNetworkAccessManager& session, UserDefaults
 // model must outlive the call.
 using ModelFactory = std::function<AppModel&()>;
 
-// Runs one command: the arguments after the program path, verb first.
-// Returns the exit status: 0 when done (help, a dry run, nothing to do, no
-// failed step), 1 when the target can't be read or found, no run started
-// or a step failed, 2 for "apply" without a target. Never throws. Without a
-// factory it builds the program's model, which lives as long as the process.
+// Runs one command: the arguments after the program path, verb first, as
+// the system passed them. Returns the exit status: 0 when done (help, a dry
+// run, nothing to do, no failed step), 1 when the target can't be read or
+// found, no run started or a step failed, 2 for "apply" without a target.
+// Never throws. Without a factory it builds the program's model, which lives
+// as long as the process. A target path that isn't valid text is still
+// tested and read by its bytes; messages and the saved-setup lookup use its
+// decoded text.
+QCoro::Task<int> run(QList<QByteArray> arguments, Console console = {}, ModelFactory makeModel = {});
+// The same with the arguments as text, encoded as file names.
 QCoro::Task<int> run(QStringList arguments, Console console = {}, ModelFactory makeModel = {});
 
 // The wrapper that runs `executable` with all of its own arguments.

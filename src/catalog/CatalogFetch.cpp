@@ -1,6 +1,7 @@
 #include "catalog/CatalogFetch.h"
 
 #include "catalog/AppStoreSearch.h"
+#include "system/DataFile.h"
 #include "system/FileWriteError.h"
 #include "model/Json.h"
 #include "model/Settings.h"
@@ -244,13 +245,18 @@ void CatalogFetch::writeCache(const QList<CatalogEntry>& entries, Timestamp fetc
 
 std::optional<CatalogFetch::Cached> CatalogFetch::readCache(Timestamp now) const
 {
-    QFile file(cacheFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    // A pipe or a device in the file's place must not hold the start: only
+    // a regular file of a sensible size is read.
+    std::optional<QByteArray> bytes;
     try {
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        bytes = dataFile::readRegularFile(cacheFile, packageListByteLimit);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!bytes)
+        return std::nullopt;
+    try {
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
         if (!document.isObject())
             return std::nullopt;
         const json::ObjectReader reader(document.object());

@@ -72,8 +72,9 @@ public:
     void writeCache(const QList<CatalogEntry>& entries, Timestamp fetchedAt,
                     const Catalog::Aliases& aliases = {}) const;
 
-    // The cached catalogue, or nothing when there is no readable cache. The
-    // reading runs off the calling thread.
+    // The cached catalogue, or nothing when there is no readable cache (a
+    // missing or damaged file, or anything but a regular file of at most
+    // `packageListByteLimit` bytes). The reading runs off the calling thread.
     QCoro::Task<std::optional<Cached>> cached() const;
     QCoro::Task<std::optional<Cached>> cached(Timestamp now) const;
     // The same, blocking.

@@ -71,6 +71,15 @@ QByteArray writeIndented(const QJsonValue& value)
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
+QByteArray writeDataDocument(const QJsonValue& value)
+{
+    // Outside strings the writer puts no "/", and no byte of a longer UTF-8
+    // sequence is one, so every "/" in the output is inside a string.
+    QByteArray bytes = writeIndented(value);
+    bytes.replace('/', "\\/");
+    return bytes;
+}
+
 QByteArray writeCompact(const QJsonValue& value)
 {
     if (value.isObject())

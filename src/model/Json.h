@@ -44,8 +44,11 @@ namespace json {
 // Parses a whole document (an object, array or scalar at the top).
 QJsonValue parse(const QByteArray& bytes);
 
-// Pretty-printed with sorted keys, as the data files are written.
+// Pretty-printed with sorted keys, as setup files are written.
 QByteArray writeIndented(const QJsonValue& value);
+// The same with every "/" in a string written as "\/", as the data files
+// are written.
+QByteArray writeDataDocument(const QJsonValue& value);
 // Compact, as the catalogue cache is written.
 QByteArray writeCompact(const QJsonValue& value);
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
+
 namespace tolva {
 
 // Every web service and absolute program path the program uses, with the
@@ -30,6 +32,10 @@ struct Settings {
     // Support" writes to.
     QUrl helpPage{QStringLiteral("https://quorvel.app/tolva/help")};
     QString supportAddress{QStringLiteral("support@quorvel.app")};
+    // How long a request of the program's shared network session may go
+    // without progress before it fails: a server that accepts and never
+    // answers must not hold the start for good.
+    std::chrono::milliseconds stalledTransferTimeout{std::chrono::seconds(60)};
 
     // Programs.
     QStringList homebrewLocations{QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("/usr/local/bin/brew")};

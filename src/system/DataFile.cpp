@@ -53,9 +53,8 @@ struct Descriptor {
 // Opens for reading without blocking, so that a pipe in the file's place
 // can't hold the caller; the callers refuse anything but a regular file.
 // None for a missing file when `missingIsNone`; any other failure throws.
-std::optional<Descriptor> openToRead(const QString& file, bool missingIsNone)
+std::optional<Descriptor> openToRead(const QByteArray& path, const QString& file, bool missingIsNone)
 {
-    const QByteArray path = QFile::encodeName(file);
     Descriptor descriptor(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (descriptor.fd < 0) {
         if (errno == ENOENT && missingIsNone)
@@ -113,7 +112,7 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
         throw FileReadError::stillDownloading(file);
     }
 
-    const std::optional<Descriptor> descriptor = openToRead(file, true);
+    const std::optional<Descriptor> descriptor = openToRead(QFile::encodeName(file), file, true);
     if (!descriptor)
         return std::nullopt;
     const struct stat status = statusOf(*descriptor, file);
@@ -129,7 +128,12 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
 
 std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSize)
 {
-    const std::optional<Descriptor> descriptor = openToRead(file, false);
+    return readRegularFile(QFile::encodeName(file), file, maximumSize);
+}
+
+std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& file, qint64 maximumSize)
+{
+    const std::optional<Descriptor> descriptor = openToRead(path, file, false);
     const struct stat status = statusOf(*descriptor, file);
     if (!S_ISREG(status.st_mode) || status.st_size > maximumSize)
         return std::nullopt;
@@ -138,9 +142,14 @@ std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSiz
 
 FileReadError notARegularFile(const QString& file, qint64 maximumSize)
 {
+    return notARegularFile(QFile::encodeName(file), file, maximumSize);
+}
+
+FileReadError notARegularFile(const QByteArray& path, const QString& file, qint64 maximumSize)
+{
     const QString name = QFileInfo(file).fileName();
     struct stat status {};
-    const bool found = ::stat(QFile::encodeName(file).constData(), &status) == 0;
+    const bool found = ::stat(path.constData(), &status) == 0;
     QString sentence;
     if (found && S_ISDIR(status.st_mode))
         sentence = QCoreApplication::translate("FileReadError", "“%1” is a folder, not a file.").arg(name);

@@ -34,6 +34,10 @@ std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSiz
 // Why `readRegularFile` gave none for `file`, in a sentence of its own: a
 // folder, something other than a regular file, or a file that is too large.
 FileReadError notARegularFile(const QString& file, qint64 maximumSize);
+// The same two for a path given as the file system's bytes, which need not
+// be valid text (a command-line argument); `file` names it in errors.
+std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& file, qint64 maximumSize);
+FileReadError notARegularFile(const QByteArray& path, const QString& file, qint64 maximumSize);
 
 // Replaces the file with `bytes` atomically, after creating its folder and
 // every missing parent. Throws `FileWriteError`; the old file is then unchanged.

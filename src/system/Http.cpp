@@ -68,6 +68,9 @@ bool isAnswer(QNetworkReply::NetworkError error, std::optional<int> status)
 
 void take(QNetworkReply& reply, const Request& asked, Progress& progress)
 {
+    // An aborted reply (a time-out, a stop) is closed: reading it only warns.
+    if (!reply.isOpen())
+        return;
     const QByteArray chunk = reply.readAll();
     if (chunk.isEmpty())
         return;

@@ -39,9 +39,10 @@ public:
         return decode(json::parse(*bytes));
     }
 
-    // Replaces the file with the document, pretty-printed with sorted keys.
-    // Throws `FileWriteError`; the old document is then unchanged.
-    void write(const T& value) const { dataFile::write(file, json::writeIndented(encode(value))); }
+    // Replaces the file with the document, pretty-printed with sorted keys
+    // and "/" escaped. Throws `FileWriteError`; the old document is then
+    // unchanged.
+    void write(const T& value) const { dataFile::write(file, json::writeDataDocument(encode(value))); }
 
     bool operator==(const JSONFile& other) const { return file == other.file; }
 

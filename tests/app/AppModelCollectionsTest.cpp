@@ -30,7 +30,7 @@ using Rule = PackagePolicy::Rule;
 template <typename T>
 QByteArray written(const QList<T>& list)
 {
-    return json::writeIndented(json::encodeList(list));
+    return json::writeDataDocument(json::encodeList(list));
 }
 
 // The same document in another layout: a file that still has these bytes
@@ -686,6 +686,13 @@ InstalledState installedFormulae(QSet<QString> formulae, QHash<qint64, QString> 
     return state;
 }
 
+InstalledState installedCasks(QSet<QString> casks)
+{
+    InstalledState state;
+    state.casks = std::move(casks);
+    return state;
+}
+
 TEST(AppModelCollections, SavingThisMacOpensTheNamePrompt)
 {
     const struct {
@@ -788,6 +795,8 @@ TEST(AppModelCollections, TheStatusOfASetupNeedsAKnownMac)
         {"no Homebrew", false, installedFormulae({"git"}), std::nullopt, std::nullopt},
         {"a failed read", true, installedFormulae({"git"}), QStringLiteral("brew failed"), std::nullopt},
         {"only App Store apps read", true, installedFormulae({}, {{45, "Pages"}}), std::nullopt, std::nullopt},
+        {"casks but no formulae", true, installedCasks({"firefox", "zoom"}), std::nullopt,
+         SetupDrift{{wget}, {cask("zoom")}, {}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.row);

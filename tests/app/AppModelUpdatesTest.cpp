@@ -348,6 +348,10 @@ TEST(AppModelUpdates, TheNotificationText)
     EXPECT_EQ(AppModel::updateNotification({"A"}).body, QStringLiteral("A"));
     EXPECT_EQ(AppModel::updateNotification({"A", "B", "C"}).body, QStringLiteral("A, B, and C"));
     EXPECT_EQ(AppModel::updateNotification({"A", "B", "C", "D"}).body, QStringLiteral("A, B, and C and 1 more"));
+    // The C locale (LANG=C) has no list words of its own: still English.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(AppModel::updateNotification({"A", "B"}).body, QStringLiteral("A and B"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // Nothing to name, nothing posted.
     ModelHome home;

@@ -8,16 +8,21 @@
 #include "TestHttpServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tolva;
 using namespace tolva::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -87,6 +92,15 @@ struct CommandLine {
     StandInTools::Tool& brew() { return tools.add(QStringLiteral("brew")); }
 
     int run(const QStringList& arguments)
+    {
+        QList<QByteArray> encoded;
+        for (const QString& argument : arguments)
+            encoded.append(QFile::encodeName(argument));
+        return runWithBytes(encoded);
+    }
+
+    // The arguments as the system passes them, which need not be valid text.
+    int runWithBytes(const QList<QByteArray>& arguments)
     {
         brew()
             .printsFile(QStringLiteral("info --json=v2 --installed"), QStringLiteral("system/brew-info-installed.json"))
@@ -499,6 +513,107 @@ TEST(CLIRun, ARunsWarningsAndARunThatDidNotStart)
     }
 }
 
+// A path is bytes: one that isn't valid text is still found and read, and
+// named in messages as well as it decodes.
+TEST(CLIRun, ATargetPathThatIsNotValidText)
+{
+    CommandLine command;
+    const QByteArray folder = QFile::encodeName(command.home.home.home());
+    const QByteArray file = folder + "/caf\xe9.tolva.json"; // Latin-1, not UTF-8
+    const QByteArray bad = folder + "/bad-\xff.tolva.json";
+    // Qt can't name these files, so its clean-up of the home can't remove them.
+    struct RemovedAtEnd {
+        QByteArray path;
+        ~RemovedAtEnd() { ::unlink(path.constData()); }
+    };
+    const RemovedAtEnd removeFile{file};
+    const RemovedAtEnd removeBad{bad};
+    const auto write = [](const QByteArray& path, const QByteArray& contents) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, contents.constData(), size_t(contents.size())), contents.size());
+        ::close(fd);
+    };
+    write(file, setupFile("Café", {jq}));
+    write(bad, "not json");
+
+    EXPECT_EQ(command.runWithBytes({"apply", file, "--dry-run"}), 0);
+    EXPECT_EQ(command.printed(), checking + "  jq\n");
+    EXPECT_EQ(command.printedErrors(), QString());
+
+    CommandLine other;
+    EXPECT_EQ(other.runWithBytes({"apply", bad}), 1);
+    const QString shown = QFile::decodeName(bad);
+    EXPECT_TRUE(other.printedErrors().startsWith("Couldn't read " + shown + ": ")) << other.printedErrors().toStdString();
+    EXPECT_TRUE(other.brewCalls().isEmpty());
+}
+
+// A catalogue server that accepts and never answers holds the command only
+// as long as the session's inactivity time-out.
+TEST(CLIRun, ASilentCatalogueServerEndsInAWarning)
+{
+    CommandLine command;
+    QTcpServer silent; // accepts, never reads, never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TestHome::changeSettings([&silent](Settings& settings) {
+        settings.homebrewFormulae = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+        settings.stalledTransferTimeout = 300ms;
+    });
+    const QString file = command.writeSetupFile("work.tolva.json", setupFile("Work", {jq}));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(command.run({"apply", file, "--dry-run"}), 0);
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(command.printed(), checking + "  jq\n");
+    EXPECT_EQ(command.printedErrors(), "Warning: Couldn't load the catalog: The request timed out.\n");
+}
+
+// Without Homebrew the real run would fail each brew and mas step; a dry
+// run says so once, and only when there are such steps.
+TEST(CLIRun, ADryRunWarnsWhenHomebrewIsMissing)
+{
+    const QString npmPackage = QStringLiteral(R"("packages": [{"manager": "npm", "name": "typescript"}])");
+    const struct {
+        const char* name;
+        QStringList items;
+        bool package;
+        bool warned;
+    } cases[] = {
+        {"brew steps", {jq, zoom}, true, true},
+        {"a global package only", {}, true, false},
+        {"nothing to do", {}, false, false},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        CommandLine command;
+        command.home.defaults->remove(UserDefaults::homebrewPathKey);
+        QByteArray contents = setupFile("Work", example.items);
+        if (example.package)
+            contents.insert(contents.lastIndexOf('}'), ", " + npmPackage.toUtf8());
+        const QString file = command.writeSetupFile("work.tolva.json", contents);
+        EXPECT_EQ(command.run({"apply", file, "--dry-run"}), 0);
+        ASSERT_TRUE(command.model);
+        EXPECT_FALSE(command.model->homebrew());
+        EXPECT_EQ(command.printedErrors(),
+                  example.warned ? QStringLiteral("Warning: Homebrew isn't installed, so its steps will fail.\n")
+                                 : QString());
+        EXPECT_TRUE(command.brewCalls().isEmpty());
+    }
+}
+
+// A warning over several lines (a tool's error) keeps its lines, each made
+// printable; only the first carries the prefix.
+TEST(CLIRun, AWarningOverSeveralLinesKeepsItsLines)
+{
+    CommandLine command;
+    command.brew().on(QStringLiteral("update"),
+                      {{}, "Error: Failed to update tap homebrew/core\r\nfatal: \x1b[31mno network\n\n", 1});
+    const QString file = command.writeSetupFile("work.tolva.json", setupFile("Work", {jq}));
+    EXPECT_EQ(command.run({"apply", file}), 0);
+    EXPECT_EQ(command.printedErrors(), "Warning: Couldn't update Homebrew first: Error: Failed to update tap homebrew/core\n"
+                                       "fatal: \uFFFD[31mno network\n");
+}
+
 TEST(CLIRun, ControlCharactersNeverReachTheTerminal)
 {
     CommandLine command;
@@ -509,7 +624,7 @@ TEST(CLIRun, ControlCharactersNeverReachTheTerminal)
               "  Bell\uFFFDand\uFFFD[2Jclear\n");
 }
 
-TEST(CLIPrint, OnlyTabsOfTheControlCharactersRemain)
+TEST(CLIPrint, ControlAndDirectionCharactersAreReplaced)
 {
     const struct {
         QString text;
@@ -521,6 +636,12 @@ TEST(CLIPrint, OnlyTabsOfTheControlCharactersRemain)
         {"cr\rlf\nnul" + QString(QChar(0)) + "end", "cr\uFFFDlf\uFFFDnul\uFFFDend"},
         {"del\x7f c1\u009b", "del\uFFFD c1\uFFFD"},
         {"emoji 👩‍💻 and right-to-left \u05d0", "emoji 👩‍💻 and right-to-left \u05d0"},
+        // What reorders the text after it: a name can't pass for another.
+        {"evil\u202Efdp.exe", "evil\uFFFDfdp.exe"},
+        {"\u202A\u202B\u202C\u202D", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"iso\u2066late\u2067d\u2068x\u2069", "iso\uFFFDlate\uFFFDd\uFFFDx\uFFFD"},
+        {"marks\u200E\u200F", "marks\uFFFD\uFFFD"},
+        {"line\u2028para\u2029end", "line\uFFFDpara\uFFFDend"},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.text.toStdString());
@@ -555,8 +676,19 @@ TEST(CLIModel, BuiltAsTheProgramBuildsIt)
     EXPECT_FALSE(model->kits().isEmpty()); // the kits that ship with the program
     ASSERT_EQ(model->setups().size(), 1);
     EXPECT_EQ(model->setups().first().name, "Work");
-    EXPECT_FALSE(model->homebrew()); // none in the standard places here
+    EXPECT_FALSE(model->homebrew()); // none in the usual places, which lie in the test home
     EXPECT_FALSE(model->hasStarted());
+    // The session gets the inactivity time-out of the settings.
+    EXPECT_EQ(home.session.transferTimeout(), 60000);
+
+    // Homebrew is looked for in its usual places, the last one too.
+    const QString usual = Settings::current().homebrewLocations.last();
+    StandInTools tools(QFileInfo(usual).path());
+    tools.add(QStringLiteral("brew"));
+    tools.write();
+    const std::unique_ptr<AppModel> found = CLI::makeModel(home.session, *home.defaults, home.layers());
+    ASSERT_TRUE(found->homebrew());
+    EXPECT_EQ(found->homebrew()->executable(), usual);
 }
 
 TEST(CLIVerbs, OnlyTheExactVerbsChooseTheCommandLine)

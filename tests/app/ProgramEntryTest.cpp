@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 using namespace tolva::testing;
 
 namespace {
@@ -60,6 +62,46 @@ Finished runProgram(const TestHome& home, const QStringList& arguments)
             process.readAllStandardError()};
 }
 
+// The program with arguments given as bytes, which need not be valid text.
+Finished runProgramWithBytes(const TestHome& home, const QList<QByteArray>& arguments)
+{
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray output = QFile::encodeName(home.temporaryFolder() + QStringLiteral("/program-output"));
+    const QByteArray errors = QFile::encodeName(home.temporaryFolder() + QStringLiteral("/program-errors"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QList<QByteArray> variables;
+    const QProcessEnvironment environment = terminalEnvironment(home);
+    for (const QString& name : environment.keys())
+        variables.append(QFile::encodeName(name + u'=' + environment.value(name)));
+    std::vector<char*> argv{const_cast<char*>(path.constData())};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const QByteArray& variable : std::as_const(variables))
+        envp.push_back(const_cast<char*>(variable.constData()));
+    envp.push_back(nullptr);
+
+    Finished finished;
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0)
+        return finished;
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    finished.crashed = WIFSIGNALED(status);
+    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    finished.output = readFile(QFile::decodeName(output));
+    finished.errors = readFile(QFile::decodeName(errors));
+    return finished;
+}
+
 } // namespace
 
 TEST(ProgramEntry, TheVerbsRunTheCommandLineWithoutADisplay)
@@ -88,6 +130,32 @@ TEST(ProgramEntry, TheVerbsRunTheCommandLineWithoutADisplay)
         EXPECT_EQ(finished.output, example.output);
         EXPECT_EQ(finished.errors, example.errors);
     }
+}
+
+// A target whose name isn't valid UTF-8 is still the file it names; the
+// message shows the name as well as it decodes.
+TEST(ProgramEntry, ATargetNameThatIsNotValidTextIsStillAFile)
+{
+    TestHome home;
+    const QByteArray path = QFile::encodeName(home.home()) + "/setup-\xff.tolva.json";
+    // Qt can't name the file, so its clean-up of the home can't remove it.
+    struct RemovedAtEnd {
+        QByteArray path;
+        ~RemovedAtEnd() { ::unlink(path.constData()); }
+    } const removed{path};
+    const QByteArray contents = R"({"format": "brewfile", "version": 1, "name": "x", "items": []})";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, contents.constData(), size_t(contents.size())), contents.size());
+    ::close(fd);
+
+    const Finished finished = runProgramWithBytes(home, {"apply", path});
+    EXPECT_FALSE(finished.crashed);
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.output, QByteArray());
+    const QString shown = home.home() + QStringLiteral("/setup-\uFFFD.tolva.json");
+    EXPECT_EQ(QString::fromUtf8(finished.errors),
+              "Couldn't read " + shown + ": This isn't a Tolva setup file, or it's damaged.\n");
 }
 
 // Verbs match exactly and only in first place; anything else is the

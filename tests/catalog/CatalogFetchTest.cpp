@@ -12,13 +12,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolva;
 using namespace tolva::testing;
@@ -70,6 +77,35 @@ public:
 
 private:
     int m_saved;
+};
+
+// What Qt warns while it lives.
+class QtWarnings {
+public:
+    QtWarnings()
+        : m_previous(qInstallMessageHandler(&QtWarnings::collect))
+    {
+        collected().clear();
+    }
+    ~QtWarnings() { qInstallMessageHandler(m_previous); }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+
+    QStringList messages() const { return collected(); }
+
+private:
+    static QStringList& collected()
+    {
+        static QStringList messages;
+        return messages;
+    }
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            collected().append(message);
+    }
+
+    QtMessageHandler m_previous;
 };
 
 qint64 installsOf(const Catalog& catalog, const Item& item)
@@ -223,6 +259,30 @@ TEST(CatalogFetch, StoppingTheFetchCancelsItsDownloads)
     EXPECT_FALSE(QFile::exists(service.cachePath()));
 }
 
+// A server that accepts and never answers fails the fetch once the
+// session's inactivity time-out has passed, and Qt has nothing to warn about.
+TEST(CatalogFetch, AStalledServerTimesOut)
+{
+    Service service;
+    QTcpServer silent; // accepts, never reads, never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TestHome::changeSettings([&silent](Settings& settings) {
+        settings.homebrewFormulae = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+    });
+    service.manager.setTransferTimeout(300);
+    service.home.writeFile(QStringLiteral(".cache/tolva/catalog-v5.json"), "old cache");
+    const QtWarnings warnings;
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = service.run();
+    ASSERT_TRUE(outcome.errorAs<UrlError>());
+    EXPECT_EQ(outcome.errorAs<UrlError>()->code, UrlError::Code::timedOut);
+    EXPECT_EQ(userMessage(outcome.error), QStringLiteral("The request timed out."));
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(readFile(service.cachePath()), QByteArray("old cache"));
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
+}
+
 TEST(CatalogDownload, AcceptsOnlyAnHttp200Answer)
 {
     Service service;
@@ -287,6 +347,39 @@ TEST(CatalogCache, AnUnreadableCacheCountsAsNone)
         home.writeFile(relative, c.contents);
         EXPECT_EQ(fetch.readCache({2}).has_value(), c.readable);
         EXPECT_EQ(readFile(home.path(relative)), c.contents);
+    }
+}
+
+// Only a regular file of a sensible size is read: a pipe without a writer,
+// an endless device or a huge file in the cache's place is no cache, and
+// never holds the start.
+TEST(CatalogCache, SpecialFilesInItsPlaceAreNoCache)
+{
+    TestHome home;
+    const CatalogFetch fetch(nullptr, CatalogFetch::defaultCacheFile());
+    const QString path = fetch.cacheFile;
+    QDir().mkpath(QFileInfo(path).path());
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a link to an endless device", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path)); }},
+        {"too large",
+         [&] {
+             QFile large(path);
+             ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(large.write(R"({"fetchedAt":1,"entries":[]})") > 0);
+             ASSERT_TRUE(large.resize(CatalogFetch::packageListByteLimit + 1)); // sparse
+         }},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        QFile::remove(path);
+        QDir().rmdir(path);
+        example.make();
+        EXPECT_FALSE(QCoro::waitFor(fetch.cached(written)).has_value());
     }
 }
 

@@ -35,7 +35,12 @@ TestHome::TestHome()
     qputenv("XDG_STATE_HOME", QFile::encodeName(root + QStringLiteral("/home/.local/state")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
     qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
-    Settings::replace(Settings());
+    // Homebrew's usual places inside this home, empty until a test fills
+    // them: a Homebrew of the machine's own is never found.
+    Settings settings;
+    settings.homebrewLocations = {root + QStringLiteral("/opt/homebrew/bin/brew"),
+                                  root + QStringLiteral("/usr/local/bin/brew")};
+    Settings::replace(settings);
 }
 
 TestHome::~TestHome()

@@ -14,7 +14,8 @@ namespace tolva::testing {
 
 // A private home, data, caches and temporary folder for one test. While it
 // lives, HOME and the XDG folders point into it and the settings are the
-// defaults; both are put back when it goes.
+// defaults, but for Homebrew's usual places (`homebrewLocations`), which lie
+// inside it too; both are put back when it goes.
 class TestHome {
 public:
     TestHome();

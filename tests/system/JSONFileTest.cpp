@@ -1,6 +1,7 @@
 #include "system/JSONFile.h"
 
 #include "model/SavedSetup.h"
+#include "model/SetupFile.h"
 #include "system/FileReadError.h"
 #include "system/FileWriteError.h"
 
@@ -43,6 +44,31 @@ TEST(JSONFile, MissingFileReadsAsTheDefaultAndTheFirstWriteCreatesItsFolders)
 
     const QJsonArray written = json::parse(readFile(file.file)).toArray();
     EXPECT_EQ(written.at(0)[QStringLiteral("createdAt")].toDouble(), 757382400.25);
+}
+
+// Data files escape "/" inside strings; readers take both forms. A setup
+// file, meant to be read by people too, keeps it plain.
+TEST(JSONFile, ASlashIsWrittenEscaped)
+{
+    TestHome home;
+    const JSONFile<QList<SavedSetup>> file(home.path("Data/setups.json"));
+    SavedSetup setup = setupNamed(QStringLiteral("AC/DC ½/¾"));
+    setup.items.append(formula("owner/repo/tool"));
+    file.write({setup});
+
+    const QByteArray written = readFile(file.file);
+    EXPECT_TRUE(written.contains(R"("AC\/DC ½\/¾")")) << written.toStdString();
+    EXPECT_TRUE(written.contains(R"("owner\/repo\/tool")")) << written.toStdString();
+    EXPECT_FALSE(QByteArray(written).replace("\\/", "").contains('/')) << written.toStdString();
+    EXPECT_EQ(file.read({}), QList<SavedSetup>{setup});
+
+    QByteArray plain = written;
+    plain.replace("\\/", "/");
+    home.writeFile("Data/setups.json", plain);
+    EXPECT_EQ(file.read({}), QList<SavedSetup>{setup});
+
+    const QByteArray exported = SetupFile::write(setup);
+    EXPECT_TRUE(exported.contains(R"("AC/DC ½/¾")")) << exported.toStdString();
 }
 
 TEST(JSONFile, PlaceholderWinsOverTheFileAndAsksForTheDownload)
