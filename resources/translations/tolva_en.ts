@@ -164,6 +164,16 @@
     </message>
 </context>
 <context>
+    <name>tolva::MenuBarView</name>
+    <message numerus="yes">
+        <source>%n update available</source>
+        <translation>
+            <numerusform>%n update available</numerusform>
+            <numerusform>%n updates available</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tolva::NamePromptDialog</name>
     <message numerus="yes">
         <source>%n item will be saved on this Mac.</source>

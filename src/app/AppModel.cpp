@@ -138,14 +138,6 @@ void AppModel::setReveal(std::optional<Destination> destination)
     assignOnChange(m_reveal, std::move(destination), &AppModel::revealChanged);
 }
 
-void AppModel::closeRun()
-{
-    if (m_isInstalling)
-        return;
-    setStepOutput({});
-    setRun(std::nullopt);
-}
-
 void AppModel::setRunLog(std::optional<RunLog> log)
 {
     assignAlways(m_runLog, std::move(log), &AppModel::runLogChanged);

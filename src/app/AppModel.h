@@ -433,9 +433,6 @@ public:
 
     // The command line prints the run's lines through this.
     void setRunLog(std::optional<RunLog> log);
-    // The run view's Done: forgets the ended run and its steps' output,
-    // which closes the run sheet. Nothing while the run is under way.
-    void closeRun();
 
     // --- Planning and running one step ---
 
@@ -491,6 +488,9 @@ public:
     // Whether a running step has announced macOS's installer running a
     // package ("==> Running installer for"); true until that step ends.
     bool isRunningInstaller() const { return !m_installerSteps.isEmpty(); }
+    // Stop After: the running steps finish and no further step starts. Marks
+    // the held run; nothing without one.
+    void stopAfterCurrent();
     // Downloads Homebrew's latest installer package and hands it to the
     // desktop to open; a failure becomes the alert. Never throws.
     QCoro::Task<void> installHomebrew();
@@ -812,6 +812,8 @@ protected:
     void setLostConnectionDuringRun(bool lost);
 
     void setRun(std::optional<RunState> run);
+    // Marks a running step as running a package installer, or no longer.
+    void setRunsInstaller(const InstallStep::Action& action, bool runs);
     void setIsInstalling(bool installing);
     void setIsPreparing(bool preparing);
     void setStepOutput(QHash<InstallStep::Action, QStringList> output);
@@ -973,9 +975,6 @@ private:
     QHash<Item, CatalogEntry> m_appStoreEntries;
     QHash<QString, QList<CatalogEntry>> m_appStoreQueries;
     std::optional<QList<CatalogEntry>> m_topAppStoreApps;
-
-    // Marks a running step as running a package installer, or no longer.
-    void setRunsInstaller(const InstallStep::Action& action, bool runs);
 
     // === Setups, kits, taps and held items (AppModelCollections.cpp) ===
 

@@ -245,6 +245,13 @@ QCoro::Task<void> AppModel::startCommandLineToolsInstaller()
     co_await runCommandLineToolsInstaller(*applications);
 }
 
+void AppModel::stopAfterCurrent()
+{
+    if (!m_run || m_run->stopRequested)
+        return;
+    changeInPlace(m_run, &AppModel::runChanged, [](std::optional<RunState>& run) { run->stopRequested = true; });
+}
+
 void AppModel::dismissRun()
 {
     if (m_isInstalling)

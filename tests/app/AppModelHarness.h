@@ -65,6 +65,7 @@ public:
     using AppModel::setPeriodicCheck;
     using AppModel::setRun;
     using AppModel::setRunNote;
+    using AppModel::setRunsInstaller;
     using AppModel::setSelectedSet;
     using AppModel::setSetups;
     using AppModel::setSetupsFile;

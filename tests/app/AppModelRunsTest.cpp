@@ -463,6 +463,31 @@ TEST_F(StopNow, AStepThatSucceedsAfterTheStopKeepsItsSuccess)
     EXPECT_EQ(model->history().first().steps.last().result, Result::skipped("Stopped"));
 }
 
+TEST_F(StopNow, StopAfterLetsTheRunningStepFinishAndStartsNoOther)
+{
+    model->stopAfterCurrent(); // no run: nothing to mark
+    EXPECT_EQ(model->run(), std::nullopt);
+
+    brewDoes(QStringLiteral("[ \"$*\" = 'install wget' ] && { echo 'Pouring wget'; %1; }")
+                 .arg(waitFor(gate(QStringLiteral("poured")))));
+    QCoro::Task<void> running = model->startRun(RunKind::install({wget, jq}));
+    ASSERT_TRUE(waitUntil([&] { return model->stepOutput().value(Action::install(wget)).contains("Pouring wget"); }));
+    QSignalSpy changes(model.get(), &AppModel::runChanged);
+    model->stopAfterCurrent();
+    EXPECT_TRUE(model->run()->stopRequested);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_FALSE(model->stoppedNow()) << "not a stop now";
+    model->stopAfterCurrent();
+    EXPECT_EQ(changes.size(), 1) << "already asked";
+
+    open(gate(QStringLiteral("poured")));
+    QCoro::waitFor(std::move(running));
+    EXPECT_EQ(model->run()->outcomes,
+              (QHash<Action, StepOutcome>{{Action::install(wget), StepOutcome::installed()},
+                                      {Action::install(jq), StepOutcome::skipped("Stopped")}}));
+    EXPECT_FALSE(prefix.commandLines(QStringLiteral("brew")).contains(QStringLiteral("install jq")));
+}
+
 TEST_F(StopNow, DoesNothingWhileNoStepRunsACommand)
 {
     // The downloads ahead run before the first step.

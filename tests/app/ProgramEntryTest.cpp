@@ -216,8 +216,11 @@ TEST(ProgramEntry, AnInterruptFromTheTerminalEndsTheRunningToolToo)
 {
     TestHome home;
     const QString pidFile = home.path(QStringLiteral("npm.pid"));
+    // The pause gives the program the moment it needs, after the start,
+    // to note the tool's group before the test interrupts it.
     home.writeFile(QStringLiteral(".local/bin/npm"),
-                   QStringLiteral("#!/bin/sh\ncase \"$*\" in *install*) echo $$ > '%1'; exec /bin/sleep 30;; esac\n"
+                   QStringLiteral("#!/bin/sh\ncase \"$*\" in *install*) /bin/sleep 0.5; echo $$ > '%1'; "
+                                  "exec /bin/sleep 30;; esac\n"
                                   "echo '{}'\n")
                        .arg(pidFile)
                        .toUtf8());
@@ -241,5 +244,5 @@ TEST(ProgramEntry, AnInterruptFromTheTerminalEndsTheRunningToolToo)
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(waitUntil([&] { return !isRunning(npm); })) << "npm still runs";
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(npm); }, 10000)) << "npm still runs";
 }

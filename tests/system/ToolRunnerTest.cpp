@@ -197,7 +197,8 @@ TEST(ToolRunnerStream, StopEndsWhatTheToolLeftRunningInTheBackground)
         const QString folder = home.path(QString());
         const QString script = writeScript(
             folder + QStringLiteral("/brew"),
-            QStringLiteral("%1 &\necho $! > '%2/background.pid'\necho started\nexit 0").arg(row.start, folder));
+            QStringLiteral("echo $$ > '%2/tool.pid'\n%1 &\necho $! > '%2/background.pid'\necho started\nexit 0")
+                .arg(row.start, folder));
         Received received;
         std::stop_source stop;
         QElapsedTimer timer;
@@ -206,6 +207,9 @@ TEST(ToolRunnerStream, StopEndsWhatTheToolLeftRunningInTheBackground)
         ASSERT_TRUE(waitUntil([&] { return received.contains(QStringLiteral("started")); })) << row.what;
         const qint64 background = readPid(folder + QStringLiteral("/background.pid"));
         ASSERT_TRUE(isRunning(background)) << row.what;
+        // The tool itself has ended (it waits unreaped) before the stop.
+        const qint64 tool = readPid(folder + QStringLiteral("/tool.pid"));
+        ASSERT_TRUE(waitUntil([&] { return !isRunning(tool); })) << row.what;
 
         stop.request_stop();
         EXPECT_EQ(QCoro::waitFor(task), 0) << row.what;

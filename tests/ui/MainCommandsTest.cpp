@@ -5,6 +5,7 @@
 #include "model/Brewfile.h"
 #include "model/SetupFile.h"
 #include "model/Timestamp.h"
+#include "ui/app/AppIcon.h"
 #include "ui/app/MainCommands.h"
 #include "ui/window/RootView.h"
 #include "ui/window/WindowPresenter.h"
@@ -348,6 +349,10 @@ TEST(MainCommands, CheckForUpdatesAsksTheControllerAndAboutShowsTheVersion)
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->informativeText(), QStringLiteral("Version ") + TolvaApp::appVersion());
+    // The app's own icon, not the tray's.
+    ASSERT_FALSE(about->iconPixmap().isNull());
+    EXPECT_EQ(about->iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              appIconPixmap(64, about->iconPixmap().devicePixelRatio()).toImage().convertToFormat(QImage::Format_ARGB32));
     saveScreenshot(*about, QStringLiteral("app-about"));
     about->accept();
 }

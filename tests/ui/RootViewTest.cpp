@@ -671,7 +671,7 @@ TEST(RootView, AnAlertDuringARunShowsOverTheRunSheetWhichOnlyDoneCloses)
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     auto* view = sheet->findChild<RunView*>();
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(view->doneButton()->isEnabled());
+    EXPECT_TRUE(view->doneButton()->isHidden()) << "no Done while the run goes on";
 
     // Escape and closing ask in vain.
     QTest::keyClick(sheet, Qt::Key_Escape);
@@ -690,6 +690,7 @@ TEST(RootView, AnAlertDuringARunShowsOverTheRunSheetWhichOnlyDoneCloses)
     EXPECT_EQ(root.presenter().top(), sheet);
 
     test.model.setIsInstalling(false);
+    QTRY_VERIFY(!view->doneButton()->isHidden());
     ASSERT_TRUE(view->doneButton()->isEnabled());
     view->doneButton()->click();
     settle();

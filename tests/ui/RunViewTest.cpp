@@ -1,9 +1,23 @@
+#include "RootViewFixture.h"
 #include "Screenshots.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/PlainText.h"
+#include "ui/common/StartTask.h"
+#include "ui/run/ConsoleView.h"
 #include "ui/run/RunView.h"
+#include "ui/run/StepDetails.h"
+#include "ui/run/StepRow.h"
+#include "ui/window/WindowPresenter.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -75,39 +89,457 @@ TEST(RunView, TheHeadlineSaysWhatTheRunDoesOrHowItEnded)
     }
 }
 
-TEST(RunView, ListsEveryStepWithHowItWentAndDoneForgetsTheEndedRun)
+using Connection = AppModel::Connection;
+using Outcome = RunState::Outcome;
+
+const Item wget = formula(QStringLiteral("runview-wget"));
+const Item jq = formula(QStringLiteral("runview-jq"));
+const Item git = formula(QStringLiteral("runview-git"));
+
+// The model as a run left it: the tests set every part the view reads.
+struct RunModel {
+    bool installing = true;
+    bool preparing = false;
+    int downloading = 0;
+    Connection connection = Connection::online;
+    bool lostConnection = false;
+    Kind last = Kind::install;
+    std::optional<QString> note;
+};
+
+void apply(TestModel& model, const RunModel& state, const RunState& run)
+{
+    model.setIsInstalling(state.installing);
+    model.setIsPreparing(state.preparing);
+    model.setDownloadingCount(state.downloading);
+    model.setConnection(state.connection);
+    model.setLostConnectionDuringRun(state.lostConnection);
+    model.setLastRun(runOfKind(state.last));
+    model.setRunNote(state.note);
+    model.setRun(run);
+}
+
+// The buttons shown, in order, each with a leading "!" when disabled and a
+// trailing "*" when drawn prominent.
+QStringList buttons(const RunView& view)
+{
+    QStringList shown;
+    for (const QPushButton* button :
+         {view.stopNowButton(), view.stopAfterButton(), view.retryButton(), view.doneButton()}) {
+        if (button->isHidden())
+            continue;
+        shown.append((button->isEnabled() ? QString() : QStringLiteral("!")) + button->text()
+                     + (button->property("prominent").toBool() ? QStringLiteral("*") : QString()));
+    }
+    return shown;
+}
+
+// The progress as shown: the indeterminate bar's title, the determinate
+// bar's spoken value, or nothing.
+QString progressShown(const RunView& view)
+{
+    if (view.progressBar()->isHidden())
+        return {};
+    if (view.progressBar()->maximum() == 0)
+        return view.progressTitle()->isHidden() ? QStringLiteral("untitled") : view.progressTitle()->text();
+    return view.progressBar()->accessibleDescription();
+}
+
+TEST(RunView, ProgressBannerAndButtonsFollowTheRunAndTheConnection)
+{
+    const InstallStep wgetStep{InstallStep::Action::install(wget), {}};
+    const InstallStep jqStep{InstallStep::Action::install(jq), {}};
+    const InstallStep gitStep{InstallStep::Action::install(git), {}};
+    const InstallStep dotfiles{InstallStep::Action::dotfiles(QUuid::createUuid(), {}), {}};
+    const InstallStep preferences{InstallStep::Action::preferences(QUuid::createUuid(), {}), {}};
+    const QList<InstallStep> four{wgetStep, jqStep, gitStep, dotfiles};
+    const auto runOf = [](QList<InstallStep> steps, QList<InstallStep> ended, QList<InstallStep> failed,
+                          QList<InstallStep> running, bool stopRequested = false) {
+        RunState run(InstallPlan{std::move(steps), {}});
+        for (const InstallStep& step : ended)
+            run.outcomes.insert(step.action, Outcome::installed());
+        for (const InstallStep& step : failed)
+            run.outcomes.insert(step.action, Outcome::failed(1, {}));
+        run.running = std::move(running);
+        run.stopRequested = stopRequested;
+        return run;
+    };
+    const QString dropped = QStringLiteral("The connection dropped. Downloads fail until it's back; Retry Unfinished "
+                                           "picks up whatever didn't finish.");
+    const QString droppedDuring = QStringLiteral("The connection dropped during this run. Retry once you're back online.");
+    const QString backOnline
+        = QStringLiteral("You're back online. Retry Unfinished to finish what the dropped connection stopped.");
+    const QString stopHelp = QStringLiteral("End this install right away and skip the rest");
+    const QString installerHelp = QStringLiteral(
+        "macOS's installer is running with admin rights and can't be stopped partway. Stop After waits for it.");
+
+    const struct {
+        const char* name;
+        RunModel state;
+        RunState run;
+        bool installer;
+        QString progress;
+        QString banner;
+        QStringList buttons;
+        QString stopHelp;
+    } rows[] = {
+        {"preparing", {true, true}, RunState(), false, "Updating Homebrew's package list\u2026", "",
+         {"!Stop Now", "!Stop After This Item"}, stopHelp},
+        {"preparing a removal", {true, true, 0, Connection::online, false, Kind::remove}, RunState(), false,
+         "Updating Homebrew's package list\u2026", "", {"!Stop Now", "!Stop After This Item"}, stopHelp},
+        {"downloading ahead", {true, false, 3}, runOf(four, {}, {}, {}), false,
+         "Downloading 3 apps and tools at once\u2026", "", {"!Stop Now", "Stop After This Item"}, stopHelp},
+        {"one running", {}, runOf(four, {wgetStep}, {}, {jqStep}), false, "1 of 4 done", "",
+         {"Stop Now", "Stop After jq"}, stopHelp},
+        {"two lanes", {}, runOf(four, {}, {}, {jqStep, dotfiles}), false, "0 of 4 done", "",
+         {"Stop Now", "Stop After These"}, stopHelp},
+        {"dotfiles running", {}, runOf(four, {}, {}, {dotfiles}), false, "0 of 4 done", "",
+         {"Stop Now", "Stop After Dotfiles"}, stopHelp},
+        {"preferences running", {}, runOf({preferences}, {}, {}, {preferences}), false, "0 of 1 done", "",
+         {"Stop Now", "Stop After Mac preferences"}, stopHelp},
+        {"stop asked for", {}, runOf(four, {}, {}, {jqStep}, true), false, "0 of 4 done", "",
+         {"Stop Now", "!Stop After jq"}, stopHelp},
+        {"the installer runs", {}, runOf(four, {}, {}, {jqStep}), true, "0 of 4 done", "",
+         {"!Stop Now", "Stop After jq"}, installerHelp},
+        {"no steps", {}, runOf({}, {}, {}, {}), false, "0 of 0 done", "", {"!Stop Now", "Stop After This Item"},
+         stopHelp},
+        {"offline during the run", {true, false, 0, Connection::offline, true}, runOf(four, {}, {jqStep}, {gitStep}),
+         false, "1 of 4 done", dropped, {"Stop Now", "Stop After git"}, stopHelp},
+        {"back online during the run", {true, false, 0, Connection::backOnline, true},
+         runOf(four, {}, {jqStep}, {gitStep}), false, "1 of 4 done", "", {"Stop Now", "Stop After git"}, stopHelp},
+        {"ended offline", {false, false, 0, Connection::offline, true}, runOf(four, {wgetStep}, {jqStep}, {}), false,
+         "", droppedDuring, {"!Retry Unfinished", "Done"}, stopHelp},
+        {"ended, back online", {false, false, 0, Connection::backOnline, true}, runOf(four, {wgetStep}, {jqStep}, {}),
+         false, "", backOnline, {"Retry Unfinished*", "Done"}, stopHelp},
+        {"ended online", {false, false, 0, Connection::online, true}, runOf(four, {wgetStep}, {jqStep}, {}), false, "",
+         backOnline, {"Retry Unfinished*", "Done"}, stopHelp},
+        {"a setup ended offline", {false, false, 0, Connection::offline, true, Kind::setup},
+         runOf(four, {wgetStep}, {jqStep}, {}), false, "", droppedDuring, {"Retry Unfinished", "Done"}, stopHelp},
+        {"ended offline, never dropped", {false, false, 0, Connection::offline, false},
+         runOf(four, {}, {jqStep}, {}), false, "", "", {"!Retry Unfinished", "Done"}, stopHelp},
+        {"dropped without failures", {false, false, 0, Connection::offline, true}, runOf(four, four, {}, {}), false,
+         "", "", {"Done"}, stopHelp},
+        {"ended well", {false}, runOf(four, four, {}, {}), false, "", "", {"Done"}, stopHelp},
+        {"ended stopped", {false}, runOf(four, {wgetStep}, {}, {}, true), false, "", "", {"Retry Unfinished", "Done"},
+         stopHelp},
+    };
+    WindowTestHome home;
+    TestModel& model = home.m();
+    model.setCatalogState(AppModel::CatalogState::ready(Catalog({WindowTestHome::entry(jq, QStringLiteral("jq")),
+                                                                 WindowTestHome::entry(git, QStringLiteral("git"))})));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        apply(model, row.state, row.run);
+        if (row.installer)
+            model.setRunsInstaller(jqStep.action, true);
+        RunView view(model);
+        EXPECT_EQ(progressShown(view), row.progress);
+        EXPECT_EQ(view.bannerText(), row.banner);
+        EXPECT_EQ(buttons(view), row.buttons);
+        EXPECT_EQ(view.stopNowButton()->toolTip(), row.stopHelp);
+        if (!view.progressBar()->isHidden() && view.progressBar()->maximum() > 0)
+            EXPECT_EQ(view.progressBar()->accessibleName(), QStringLiteral("Install progress"));
+        model.setRunsInstaller(jqStep.action, false);
+    }
+}
+
+TEST(RunView, TheBarCountsEndedStepsAndTheNoteAndSkippedItemsShowVerbatim)
 {
     WindowTestHome home;
     TestModel& model = home.m();
-    const QList<InstallStep> steps{installStep(QStringLiteral("wget")), installStep(QStringLiteral("git")),
-                                   installStep(QStringLiteral("jq"))};
-    model.setLastRun(AppModel::RunKind::install({}));
-    model.setIsInstalling(true);
-    model.setRun(RunState(InstallPlan{steps, {}}));
-    model.setStepOutput({{steps[0].action, {QStringLiteral("==> Pouring wget")}}});
+    model.setCatalogState(AppModel::CatalogState::ready(
+        Catalog({WindowTestHome::entry(wget, QStringLiteral("<b>Wget</b>")),
+                 WindowTestHome::entry(jq, QStringLiteral("jq & co"))})));
+    const QList<InstallStep> steps{{InstallStep::Action::install(git), {}},
+                                   {InstallStep::Action::install(formula(QStringLiteral("runview-a"))), {}},
+                                   {InstallStep::Action::install(formula(QStringLiteral("runview-b"))), {}},
+                                   {InstallStep::Action::install(formula(QStringLiteral("runview-c"))), {}}};
+    RunState run(InstallPlan{steps, {wget, jq}});
+    run.outcomes.insert(steps[0].action, Outcome::installed());
+    apply(model, {true, false, 0, Connection::online, false, Kind::install, QStringLiteral("Couldn't update <i>Homebrew</i> first")},
+          run);
+    RunView view(model);
+    EXPECT_EQ(view.progressBar()->maximum(), 4);
+    EXPECT_EQ(view.progressBar()->value(), 1);
+    EXPECT_EQ(view.noteText(), QStringLiteral("Couldn't update <i>Homebrew</i> first"));
+    ASSERT_FALSE(view.skippedNote()->isHidden());
+    EXPECT_EQ(view.skippedNote()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.skippedNote()->text(), QStringLiteral("Already installed, skipped: <b>Wget</b> and jq & co"));
+    EXPECT_EQ(view.skippedNote()->toolTip(), plainText::forToolTip(QStringLiteral("<b>Wget</b> and jq & co")));
 
+    // All present: only the note and Done.
+    model.setIsInstalling(false);
+    model.setRun(RunState(InstallPlan{{}, {wget, jq}}));
+    view.refresh();
+    EXPECT_EQ(view.headline(), QStringLiteral("Everything is already installed"));
+    EXPECT_TRUE(view.stepRows().isEmpty());
+    EXPECT_FALSE(view.skippedNote()->isHidden());
+    EXPECT_EQ(buttons(view), QStringList{QStringLiteral("Done")});
+}
+
+// The rows are made once per plan: an opened Details stays open while the
+// run goes on, and a retried run starts with fresh, collapsed rows.
+TEST(RunView, RowsFollowTheRunInPlaceAndARetryStartsAfresh)
+{
+    WindowTestHome home;
+    TestModel& model = home.m();
+    const QList<InstallStep> steps{{InstallStep::Action::install(wget), {}}, {InstallStep::Action::install(jq), {}}};
+    RunState run(InstallPlan{steps, {}});
+    run.outcomes.insert(steps[0].action, Outcome::installed());
+    run.logs.insert(steps[0].action, {QStringLiteral("==> Pouring wget")});
+    run.running = {steps[1]};
+    apply(model, {}, run);
     RunView view(model);
     view.show();
-    EXPECT_EQ(view.headline(), QStringLiteral("Installing\u2026"));
-    EXPECT_EQ(view.stepLines(), (QStringList{"wget", "git", "jq"}));
-    EXPECT_FALSE(view.doneButton()->isEnabled());
-    view.doneButton()->click();
-    EXPECT_TRUE(model.run().has_value()) << "a run under way stays";
+    const QList<StepRow*> rows = view.stepRows();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_NE(rows[0]->details(), nullptr);
+    rows[0]->details()->toggle()->click();
+    ASSERT_TRUE(rows[0]->details()->isExpanded());
 
-    RunState ended(InstallPlan{steps, {}});
-    ended.outcomes.insert(steps[0].action, RunState::Outcome::installed());
-    ended.outcomes.insert(steps[1].action, RunState::Outcome::failed(1, {QStringLiteral("Error: no bottle")}));
-    ended.outcomes.insert(steps[2].action, RunState::Outcome::skipped(QStringLiteral("Didn't run")));
-    model.setRun(ended);
+    // A burst of output lines shows within the interval, in the same rows.
+    for (int line = 1; line <= 50; ++line) {
+        QStringList lines;
+        for (int i = 1; i <= line; ++i)
+            lines.append(QStringLiteral("line %1").arg(i));
+        model.setStepOutput({{steps[1].action, lines}});
+    }
+    QTRY_VERIFY(rows[1]->liveConsole() && rows[1]->liveConsole()->text().endsWith(QStringLiteral("line 50")));
+    EXPECT_EQ(view.stepRows(), rows);
+    EXPECT_TRUE(rows[0]->details()->isExpanded());
+
+    run.running.clear();
+    run.outcomes.insert(steps[1].action, Outcome::failed(1, {QStringLiteral("Error: broke")}));
+    model.setRun(run);
     model.setIsInstalling(false);
-    EXPECT_EQ(view.headline(), QStringLiteral("Finished with 1 problem"));
-    EXPECT_EQ(view.stepLines(), (QStringList{"wget", "git \u2014 failed (1)", "jq \u2014 Didn't run"}));
-    saveScreenshot(view, QStringLiteral("run-view-ended"));
+    QTRY_VERIFY(!view.doneButton()->isHidden());
+    EXPECT_EQ(view.stepRows(), rows);
+    EXPECT_TRUE(rows[0]->details()->isExpanded());
+    EXPECT_EQ(rows[1]->status(), QStringLiteral("Failed (exit 1)"));
 
-    ASSERT_TRUE(view.doneButton()->isEnabled());
-    view.doneButton()->click();
+    // The retry plans only what didn't finish: new rows, collapsed.
+    model.setIsInstalling(true);
+    model.setRun(RunState(InstallPlan{{steps[1]}, {}}));
+    QTRY_COMPARE(view.stepRows().size(), 1);
+    EXPECT_EQ(view.stepRows().first()->step(), steps[1]);
+    EXPECT_EQ(view.stepRows().first()->details(), nullptr);
+}
+
+// The four states worth a look: preparing, running with output, failed
+// with a remedy, and ended.
+TEST(RunView, Screens)
+{
+    WindowTestHome home;
+    TestModel& model = home.m();
+    const Item keynote = app(409183694, QStringLiteral("Keynote"));
+    model.setCatalogState(AppModel::CatalogState::ready(
+        Catalog({WindowTestHome::entry(wget, QStringLiteral("Wget")), WindowTestHome::entry(jq, QStringLiteral("jq")),
+                 WindowTestHome::entry(git, QStringLiteral("Git"))})));
+    const QList<InstallStep> steps{{InstallStep::Action::install(wget), {}},
+                                   {InstallStep::Action::install(jq), {}},
+                                   {InstallStep::Action::install(keynote), {}},
+                                   {InstallStep::Action::update(git), {}}};
+
+    apply(model, {true, true}, RunState());
+    {
+        RunView view(model);
+        view.show();
+        saveScreenshot(view, QStringLiteral("run-view-preparing"));
+    }
+
+    RunState running(InstallPlan{steps, {formula(QStringLiteral("runview-ripgrep"))}});
+    running.outcomes.insert(steps[0].action, Outcome::installed());
+    running.logs.insert(steps[0].action, {QStringLiteral("==> Pouring wget--1.24.5.arm64_sonoma.bottle.tar.gz")});
+    running.running = {steps[1]};
+    apply(model, {true, false, 0, Connection::online, false, Kind::install}, running);
+    model.setStepStarted({{steps[1].action, QDateTime::currentDateTime().addSecs(-(4 * 60 + 10))}});
+    QStringList output;
+    for (int part = 1; part <= 14; ++part)
+        output.append(QStringLiteral("==> Fetching jq part %1 of 14 ####################### %2%").arg(part).arg(part * 7));
+    model.setStepOutput({{steps[1].action, output}});
+    {
+        RunView view(model);
+        view.show();
+        view.stepRows().first()->details()->toggle()->click();
+        saveScreenshot(view, QStringLiteral("run-view-running"));
+    }
+
+    RunState failed(InstallPlan{steps, {formula(QStringLiteral("runview-ripgrep"))}});
+    failed.outcomes.insert(steps[0].action, Outcome::installed());
+    failed.logs.insert(steps[0].action, {QStringLiteral("==> Pouring wget")});
+    failed.outcomes.insert(steps[1].action,
+                           Outcome::failed(1, {QStringLiteral("xcrun: error: invalid active developer path"),
+                                               QStringLiteral("Error: No developer tools installed.")}));
+    failed.outcomes.insert(steps[2].action, Outcome::failed(1, {QStringLiteral("Error: Not signed in")}));
+    failed.outcomes.insert(steps[3].action, Outcome::skipped(QStringLiteral("jq didn't install")));
+    model.setStepStarted({});
+    model.setStepOutput({});
+    apply(model, {false, false, 0, Connection::online, true, Kind::install,
+                  QStringLiteral("Couldn't update Homebrew first: Error: Failed to fetch the core tap")},
+          failed);
+    {
+        RunView view(model);
+        view.show();
+        EXPECT_EQ(view.headline(), QStringLiteral("Finished with 2 problems"));
+        saveScreenshot(view, QStringLiteral("run-view-failed"));
+    }
+
+    RunState ended(InstallPlan{steps, {formula(QStringLiteral("runview-ripgrep")), formula(QStringLiteral("runview-fd"))}});
+    for (const InstallStep& step : steps)
+        ended.outcomes.insert(step.action, Outcome::installed());
+    apply(model, {false}, ended);
+    {
+        RunView view(model);
+        view.show();
+        EXPECT_EQ(view.headline(), QStringLiteral("All done"));
+        saveScreenshot(view, QStringLiteral("run-view-ended"));
+    }
+}
+
+// A stand-in brew for runs through the main window: "install runview-ok"
+// succeeds, "install runview-broken" fails for want of developer tools
+// until the file "tools" exists, and "install runview-slow" prints a line
+// and waits for the file "gate". What was installed is listed as installed.
+QString brewScript(const WindowTestHome& home, const QString& flags)
+{
+    const QString ends = home.tools.folder() + QStringLiteral("/.calls/brew.ends");
+    return QStringLiteral(
+               "trap \"printf '\\036' >> '%1'\" EXIT\n"
+               "F='%2'\n"
+               "case \"$*\" in\n"
+               "  'info --json=v2 --installed')\n"
+               "    printf '{\"formulae\":['; sep=''\n"
+               "    for name in runview-ok runview-broken runview-slow runview-next; do\n"
+               "      [ -e \"$F/$name\" ] && { printf '%s{\"full_name\":\"%s\",\"installed\":[{\"installed_on_request\":true}]}' \"$sep\" \"$name\"; sep=','; }\n"
+               "    done\n"
+               "    printf '],\"casks\":[]}\\n';;\n"
+               "  'tap-info --json --installed') echo '[]';;\n"
+               "  outdated*) echo '{\"formulae\":[],\"casks\":[]}';;\n"
+               "  'install runview-ok'|'install runview-next') echo \"==> Pouring ${2}\"; touch \"$F/$2\";;\n"
+               "  'install runview-broken')\n"
+               "    if [ -e \"$F/tools\" ]; then echo '==> Pouring runview-broken'; touch \"$F/$2\";\n"
+               "    else echo 'xcrun: error: invalid active developer path'; echo 'Error: No developer tools installed.'; exit 1; fi;;\n"
+               "  'install runview-slow')\n"
+               "    echo '==> Downloading runview-slow'\n"
+               "    while [ ! -e \"$F/gate\" ]; do /bin/sleep 0.05; done; touch \"$F/$2\";;\n"
+               "esac\n"
+               "exit 0\n")
+        .arg(ends, flags);
+}
+
+struct RunSheetFixture {
+    RunSheetFixture()
+    {
+        QDir().mkpath(flags);
+        test.home.tools.addScript(QStringLiteral("brew"), brewScript(test.home, flags));
+        test.home.tools.write();
+        test.home.useHomebrew(true);
+        test.build();
+    }
+
+    // The run sheet's view, once the sheet shows.
+    RunView* sheetView()
+    {
+        QDialog* sheet = nullptr;
+        if (!QTest::qWaitFor([&] { return (sheet = test.root->presenter().dialog(QStringLiteral("runSheet"))); }, 5000))
+            return nullptr;
+        return sheet->findChild<RunView*>();
+    }
+
+    void touch(const QString& name)
+    {
+        QFile file(flags + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QStringList installs() const
+    {
+        return test.home.tools.commandLines(QStringLiteral("brew")).filter(QRegularExpression(QStringLiteral("^install ")));
+    }
+
+    RootViewFixture test;
+    const QString flags = test.home.modelHome.home.path(QStringLiteral("brew-flags"));
+};
+
+TEST(RunView, AMissingToolsFailureShowsItsRemedyAndRetryUnfinishedRunsOnlyWhatDidntFinish)
+{
+    RunSheetFixture f;
+    TestModel& model = f.test.model;
+    const Item ok = formula(QStringLiteral("runview-ok"));
+    const Item broken = formula(QStringLiteral("runview-broken"));
+    startRun(model, AppModel::RunKind::install({ok, broken}));
+    RunView* view = f.sheetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isInstalling() && model.run(); }, 15000));
+    QTRY_COMPARE(view->headline(), QStringLiteral("Finished with 1 problem"));
+
+    const QList<StepRow*> rows = view->stepRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->status(), QStringLiteral("Installed"));
+    EXPECT_EQ(rows[1]->status(), QStringLiteral("Failed (exit 1)"));
+    ASSERT_NE(rows[1]->commandLineToolsHint(), nullptr);
+    EXPECT_TRUE(rows[1]->commandLineToolsButton()->isEnabled());
+    ASSERT_NE(rows[1]->details(), nullptr);
+    rows[1]->details()->toggle()->click();
+    EXPECT_TRUE(rows[1]->details()->console()->text().contains(QStringLiteral("No developer tools installed")));
+    EXPECT_EQ(buttons(*view), (QStringList{"Retry Unfinished", "Done"}));
+
+    // The tools arrive; the retry plans afresh from this Mac.
+    f.touch(QStringLiteral("tools"));
+    view->retryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.isInstalling(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isInstalling(); }, 15000));
+    QTRY_COMPARE(view->headline(), QStringLiteral("All done"));
+    EXPECT_EQ(f.test.root->presenter().dialog(QStringLiteral("runSheet"))->findChild<RunView*>(), view)
+        << "the same sheet";
+    ASSERT_EQ(view->stepRows().size(), 1);
+    EXPECT_EQ(view->stepRows().first()->title(), QStringLiteral("runview-broken"));
+    EXPECT_EQ(view->stepRows().first()->details(), nullptr) << "no output kept for an item step";
+    EXPECT_EQ(f.installs(), (QStringList{"install runview-ok", "install runview-broken", "install runview-broken"}));
+    EXPECT_EQ(buttons(*view), QStringList{QStringLiteral("Done")});
+}
+
+TEST(RunView, StopAfterLetsTheSlowStepFinishStartsNoOtherAndReturnClosesTheEndedRun)
+{
+    RunSheetFixture f;
+    TestModel& model = f.test.model;
+    const Item slow = formula(QStringLiteral("runview-slow"));
+    const Item next = formula(QStringLiteral("runview-next"));
+    startRun(model, AppModel::RunKind::install({slow, next}));
+    RunView* view = f.sheetView();
+    ASSERT_NE(view, nullptr);
+    const InstallStep::Action slowStep = InstallStep::Action::install(slow);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model.stepOutput().value(slowStep).contains(QStringLiteral("==> Downloading runview-slow")); },
+        15000));
+    QTRY_COMPARE(view->stopAfterButton()->text(), QStringLiteral("Stop After runview-slow"));
+    QTRY_VERIFY(view->stepRows().first()->liveConsole() != nullptr);
+    ASSERT_TRUE(view->stopAfterButton()->isEnabled());
+    EXPECT_TRUE(view->stopNowButton()->isEnabled());
+
+    view->stopAfterButton()->click();
+    EXPECT_TRUE(model.run()->stopRequested);
+    QTRY_COMPARE(view->headline(), QStringLiteral("Stopping after this item\u2026"));
+    EXPECT_FALSE(view->stopAfterButton()->isEnabled());
+    // Return does nothing while the run goes on.
+    QWidget* sheet = view->window();
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(model.run().has_value());
+
+    f.touch(QStringLiteral("gate"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isInstalling(); }, 15000));
+    QTRY_COMPARE(view->headline(), QStringLiteral("Stopped"));
+    EXPECT_EQ(model.run()->outcome(slowStep), Outcome::installed());
+    EXPECT_EQ(model.run()->outcome(InstallStep::Action::install(next)), Outcome::skipped(QStringLiteral("Stopped")));
+    EXPECT_EQ(f.installs(), QStringList{QStringLiteral("install runview-slow")});
+    EXPECT_EQ(buttons(*view), (QStringList{"Retry Unfinished", "Done"}));
+
+    // Return presses Done.
+    const QPointer<QWidget> closing(sheet);
+    QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_FALSE(model.run().has_value());
     EXPECT_TRUE(model.stepOutput().isEmpty());
+    QTRY_VERIFY(closing.isNull() || !closing->isVisible());
 }
 
 } // namespace

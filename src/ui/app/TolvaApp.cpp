@@ -7,6 +7,7 @@
 #include "platform/widgets/SystemAdminLayers.h"
 #include "platform/widgets/WidgetsApplicationState.h"
 #include "ui/app/AppDelegate.h"
+#include "ui/app/AppIcon.h"
 #include "ui/app/MainCommands.h"
 #include "ui/app/PackagedSelfUpdateController.h"
 #include "ui/common/PlainText.h"
@@ -112,6 +113,7 @@ void TolvaApp::launch()
     if (m_launched)
         return;
     m_launched = true;
+    QApplication::setWindowIcon(appIcon());
     openMainWindow();
     connect(&model().defaults(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == UserDefaults::showsMenuBarItemKey)
@@ -175,6 +177,13 @@ void TolvaApp::showMenuBarExtra()
                 if (reason == QSystemTrayIcon::Trigger && m_menuBarExtraMenu)
                     m_menuBarExtraMenu->popup(QCursor::pos());
             });
+    // The icon fills while updates are pending.
+    for (const auto changed : {&AppModel::updatesChanged, &AppModel::heldItemsChanged, &AppModel::isInstallingChanged,
+                               &AppModel::isCheckingUpdatesChanged, &AppModel::catalogStateChanged})
+        connect(&model, changed, m_menuBarExtra.get(), [this] {
+            if (m_menuBarExtra && m_model)
+                m_menuBarExtra->setIcon(menuBarLabel(*m_model));
+        });
     m_menuBarExtra->show();
     // Its label starts the model too: the main window may be closed.
     QPointer<AppModel> target(&model);
@@ -225,7 +234,8 @@ void TolvaApp::showAbout()
                                 over);
     box->setObjectName(QStringLiteral("about"));
     box->setInformativeText(tr("Version %1").arg(appVersion()));
-    box->setIconPixmap(menuBarLabel(model()).pixmap(style::points(64)));
+    const QWidget* screenOf = over ? over : m_mainWindow.data();
+    box->setIconPixmap(appIconPixmap(style::points(64), screenOf ? screenOf->devicePixelRatioF() : qApp->devicePixelRatio()));
     plainText::makePlain(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (over)

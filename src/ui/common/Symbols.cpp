@@ -35,7 +35,7 @@ const QHash<QString, QStringList>& table()
         {QStringLiteral("sparkles"), {QStringLiteral("star-new-symbolic"), QStringLiteral("starred-symbolic")}},
         // Arrows and controls
         {QStringLiteral("arrow.down"), {QStringLiteral("go-down-symbolic")}},
-        {QStringLiteral("arrow.down.circle"), {QStringLiteral("software-update-available-symbolic")}},
+        {QStringLiteral("arrow.down.circle"), {QStringLiteral("folder-download-symbolic"), QStringLiteral("go-down-symbolic")}},
         {QStringLiteral("arrow.down.circle.fill"), {QStringLiteral("software-update-available-symbolic")}},
         {QStringLiteral("arrow.triangle.2.circlepath"),
          {QStringLiteral("emblem-synchronizing-symbolic"), QStringLiteral("view-refresh-symbolic")}},

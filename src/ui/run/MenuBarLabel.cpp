@@ -7,10 +7,15 @@
 
 namespace tolva {
 
+QString menuBarLabelSymbol(const AppModel& model)
+{
+    return model.pendingUpdates().isEmpty() ? QStringLiteral("arrow.down.circle")
+                                            : QStringLiteral("arrow.down.circle.fill");
+}
+
 QIcon menuBarLabel(const AppModel& model)
 {
-    Q_UNUSED(model);
-    const QString symbol = QStringLiteral("shippingbox");
+    const QString symbol = menuBarLabelSymbol(model);
     QIcon icon = symbols::icon(symbol);
     if (icon.isNull()) {
         const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;

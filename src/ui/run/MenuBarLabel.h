@@ -6,8 +6,10 @@
 
 namespace tolva {
 
-// The icon of the menu-bar extra. For now one symbol; the label that shows
-// what the model is doing comes later.
+// The icon of the menu-bar extra: filled while updates are pending, an
+// outline otherwise.
 QIcon menuBarLabel(const AppModel& model);
+// Its symbol: "arrow.down.circle.fill" or "arrow.down.circle".
+QString menuBarLabelSymbol(const AppModel& model);
 
 } // namespace tolva

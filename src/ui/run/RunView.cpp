@@ -1,14 +1,21 @@
 #include "ui/run/RunView.h"
 
 #include "ui/common/PlainText.h"
-#include "ui/common/Style.h"
+#include "ui/common/StartTask.h"
 #include "ui/common/Symbols.h"
+#include "ui/run/StepRow.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tolva {
 namespace {
@@ -20,24 +27,52 @@ std::optional<AppModel::RunKind::Kind> lastKind(const AppModel& model)
     return model.lastRun()->kind();
 }
 
-// The symbol and tint of a step's state.
-std::pair<QString, style::SystemColor> mark(const AppModel& model, const RunState& run, const InstallStep& step)
+// A symbol and a text side by side, in the callout font.
+QWidget* symbolLine(QLabel*& icon, QLabel*& text, QWidget* parent)
 {
-    if (const auto outcome = run.outcome(step.action)) {
-        switch (outcome->kind()) {
-        case RunState::Outcome::Kind::installed:
-            return {QStringLiteral("checkmark.circle.fill"), style::SystemColor::green};
-        case RunState::Outcome::Kind::failed:
-            return {QStringLiteral("xmark.octagon.fill"), style::SystemColor::red};
-        case RunState::Outcome::Kind::skipped:
-            return {QStringLiteral("minus.circle"), style::SystemColor::secondary};
+    auto* line = new QWidget(parent);
+    icon = new QLabel(line);
+    icon->setFixedSize(style::points(16), style::points(16));
+    icon->setAlignment(Qt::AlignCenter);
+    text = plainText::label(QString(), line);
+    text->setWordWrap(true);
+    text->setFont(style::font(style::TextStyle::callout));
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(style::points(6));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return line;
+}
+
+void setSymbol(QLabel& icon, const QString& symbol, style::SystemColor color)
+{
+    icon.setPixmap(symbols::pixmap(symbol, style::points(14), style::color(color, icon.palette()),
+                                   icon.devicePixelRatioF()));
+}
+
+// The text cut to at most `lines` lines of `width`, the last one ending in
+// an ellipsis when something was left out.
+QString elidedToLines(const QString& text, const QFont& font, int width, int lines)
+{
+    if (width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    int shown = 0;
+    int lastStart = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (++shown == lines)
+            lastStart = line.textStart();
+        if (shown > lines) {
+            layout.endLayout();
+            const QString head = text.left(lastStart);
+            return head + QFontMetrics(font).elidedText(text.mid(lastStart), Qt::ElideRight, width);
         }
     }
-    const bool running = std::any_of(run.running.cbegin(), run.running.cend(),
-                                     [&step](const InstallStep& current) { return current == step; });
-    if (running && model.isInstalling())
-        return {QStringLiteral("hourglass"), style::SystemColor::accent};
-    return {QStringLiteral("circle"), style::SystemColor::tertiary};
+    layout.endLayout();
+    return text;
 }
 
 } // namespace
@@ -46,39 +81,104 @@ RunView::RunView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
     , m_headline(plainText::label(QString(), this))
-    , m_steps(new QListWidget(this))
+    , m_progressTitle(plainText::label(QString(), this))
+    , m_progress(new QProgressBar(this))
+    , m_list(new QScrollArea(this))
+    , m_skipped(plainText::label(QString()))
+    , m_stopNow(new QPushButton(tr("Stop Now"), this))
+    , m_stopAfter(new QPushButton(this))
+    , m_retry(new QPushButton(tr("Retry Unfinished"), this))
     , m_done(new QPushButton(tr("Done"), this))
+    , m_refreshTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("runView"));
     m_headline->setObjectName(QStringLiteral("runHeadline"));
     m_headline->setFont(style::font(style::TextStyle::title2, QFont::Bold));
-    m_steps->setObjectName(QStringLiteral("runSteps"));
-    m_steps->setSelectionMode(QAbstractItemView::NoSelection);
-    m_steps->setFocusPolicy(Qt::NoFocus);
+    m_headline->setWordWrap(true);
+    m_progressTitle->setObjectName(QStringLiteral("runProgressTitle"));
+    m_progress->setObjectName(QStringLiteral("runProgress"));
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(style::points(8));
+
+    m_banner = symbolLine(m_bannerIcon, m_bannerText, this);
+    m_banner->setObjectName(QStringLiteral("runBanner"));
+    m_note = symbolLine(m_noteIcon, m_noteText, this);
+    m_note->setObjectName(QStringLiteral("runNote"));
+    setSymbol(*m_noteIcon, QStringLiteral("info.circle"), style::SystemColor::secondary);
+    style::setTextColor(*m_noteText, style::SystemColor::secondary);
+
+    // The steps, over the sheet's own background.
+    auto* rows = new QWidget();
+    rows->setObjectName(QStringLiteral("runSteps"));
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(0, 0, style::points(12), 0);
+    m_rowsLayout->setSpacing(style::points(8));
+    m_skipped->setObjectName(QStringLiteral("runSkipped"));
+    m_skipped->setParent(rows);
+    m_skipped->setWordWrap(true);
+    style::setTextColor(*m_skipped, style::SystemColor::secondary);
+    m_rowsLayout->addWidget(m_skipped);
+    m_rowsLayout->addStretch(1);
+    m_list->setObjectName(QStringLiteral("runStepList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setWidget(rows);
+    m_list->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
+    m_list->viewport()->installEventFilter(this);
+
+    m_stopNow->setObjectName(QStringLiteral("runStopNow"));
+    style::makeDestructive(*m_stopNow);
+    m_stopAfter->setObjectName(QStringLiteral("runStopAfter"));
+    m_retry->setObjectName(QStringLiteral("runRetry"));
     m_done->setObjectName(QStringLiteral("runDone"));
+    // Return presses Done, and only Done.
+    for (QPushButton* button : {m_stopNow, m_stopAfter, m_retry}) {
+        button->setAutoDefault(false);
+        style::makeLarge(*button);
+    }
     m_done->setDefault(true);
-    connect(m_done, &QPushButton::clicked, this, [this] {
-        if (m_model)
-            m_model->closeRun();
-    });
+    style::makeLarge(*m_done);
+    m_plainRetry = m_retry->palette();
+    connect(m_stopNow, &QPushButton::clicked, this, &RunView::stopNow);
+    connect(m_stopAfter, &QPushButton::clicked, this, &RunView::stopAfterCurrent);
+    connect(m_retry, &QPushButton::clicked, this, &RunView::retryUnfinished);
+    connect(m_done, &QPushButton::clicked, this, &RunView::dismissRun);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
+    buttons->addWidget(m_stopNow);
+    buttons->addWidget(m_stopAfter);
+    buttons->addWidget(m_retry);
     buttons->addWidget(m_done);
+
+    auto* header = new QVBoxLayout();
+    header->setSpacing(style::points(8));
+    header->addWidget(m_headline);
+    header->addWidget(m_progressTitle);
+    header->addWidget(m_progress);
 
     auto* layout = new QVBoxLayout(this);
     const int margin = style::points(24);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(style::points(16));
-    layout->addWidget(m_headline);
-    layout->addWidget(m_steps, 1);
+    layout->addLayout(header);
+    layout->addWidget(m_banner);
+    layout->addWidget(m_note);
+    layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
     setFixedSize(style::points(680), style::points(560));
 
-    connect(&model, &AppModel::runChanged, this, [this] { follow(); });
-    connect(&model, &AppModel::isInstallingChanged, this, [this] { follow(); });
-    connect(&model, &AppModel::lastRunChanged, this, [this] { follow(); });
-    follow();
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, &RunView::refresh);
+    for (const auto changed :
+         {&AppModel::runChanged, &AppModel::isInstallingChanged, &AppModel::isPreparingChanged,
+          &AppModel::downloadingCountChanged, &AppModel::connectionChanged, &AppModel::lostConnectionDuringRunChanged,
+          &AppModel::runNoteChanged, &AppModel::lastRunChanged, &AppModel::isRunningInstallerChanged,
+          &AppModel::stepOutputChanged, &AppModel::stepStartedChanged})
+        connect(&model, changed, this, &RunView::scheduleRefresh);
+    refresh();
 }
 
 QString RunView::headline(const AppModel& model, const RunState& run)
@@ -114,21 +214,180 @@ QString RunView::headline(const AppModel& model, const RunState& run)
     return QStringLiteral("Everything is already installed");
 }
 
-QString RunView::stepLine(const AppModel& model, const RunState& run, const InstallStep& step)
+QString RunView::stepName(const AppModel& model, const InstallStep::Action& action)
 {
-    const QString title = model.stepTitle(step.action);
-    const auto outcome = run.outcome(step.action);
-    if (!outcome)
-        return title;
-    switch (outcome->kind()) {
-    case RunState::Outcome::Kind::installed:
-        return title;
-    case RunState::Outcome::Kind::failed:
-        return tr("%1 \u2014 failed (%2)").arg(title, QString::number(std::get<RunState::Outcome::Failed>(outcome->value).status));
-    case RunState::Outcome::Kind::skipped:
-        return tr("%1 \u2014 %2").arg(title, std::get<RunState::Outcome::Skipped>(outcome->value).reason);
+    if (const Item* item = action.item())
+        return model.displayEntry(*item).title;
+    return action.name();
+}
+
+QString RunView::stopAfterTitle(const AppModel& model, const RunState& run)
+{
+    if (run.running.isEmpty())
+        return tr("Stop After This Item");
+    if (run.running.size() == 1)
+        return tr("Stop After %1").arg(stepName(model, run.running.first().action));
+    return tr("Stop After These");
+}
+
+RunView::Progress RunView::progress(const AppModel& model, const RunState& run)
+{
+    if (model.isPreparing())
+        return {Progress::Kind::indeterminate, tr("Updating Homebrew's package list\u2026")};
+    if (model.downloadingCount() >= 1)
+        return {Progress::Kind::indeterminate,
+                tr("Downloading %1 apps and tools at once\u2026").arg(model.downloadingCount())};
+    if (model.isInstalling())
+        return {Progress::Kind::determinate, QString(), int(run.outcomes.size()), int(run.plan.steps.size())};
+    return {};
+}
+
+QString RunView::progressValue(int done, int total)
+{
+    return tr("%1 of %2 done").arg(done).arg(total);
+}
+
+std::optional<RunView::Banner> RunView::banner(const AppModel& model, const RunState& run)
+{
+    const bool offline = model.connection() == AppModel::Connection::offline;
+    if (offline && model.isInstalling())
+        return Banner{QStringLiteral("wifi.slash"), style::SystemColor::orange,
+                      tr("The connection dropped. Downloads fail until it's back; Retry Unfinished picks up "
+                         "whatever didn't finish.")};
+    if (model.lostConnectionDuringRun() && !model.isInstalling() && run.failures() > 0) {
+        if (offline)
+            return Banner{QStringLiteral("wifi.slash"), style::SystemColor::orange,
+                          tr("The connection dropped during this run. Retry once you're back online.")};
+        return Banner{QStringLiteral("wifi"), style::SystemColor::green,
+                      tr("You're back online. Retry Unfinished to finish what the dropped connection stopped.")};
     }
-    return title;
+    return std::nullopt;
+}
+
+void RunView::scheduleRefresh()
+{
+    if (m_refreshTimer->isActive())
+        return;
+    // The first change shows on the next turn; a burst after it waits out
+    // the rest of the interval.
+    const qint64 since = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : refreshInterval;
+    m_refreshTimer->start(int(std::max<qint64>(0, refreshInterval - since)));
+}
+
+void RunView::refresh()
+{
+    m_refreshTimer->stop();
+    m_lastRefresh.start();
+    if (!m_model || !m_model->run())
+        return;
+    const AppModel& model = *m_model;
+    const RunState& run = *model.run();
+    const bool installing = model.isInstalling();
+
+    m_headline->setText(headline(model, run));
+
+    const Progress shown = progress(model, run);
+    m_progressTitle->setVisible(shown.kind == Progress::Kind::indeterminate);
+    m_progress->setVisible(shown.kind != Progress::Kind::none);
+    if (shown.kind == Progress::Kind::indeterminate) {
+        m_progressTitle->setText(shown.title);
+        m_progress->setRange(0, 0);
+        m_progress->setAccessibleName(shown.title);
+        m_progress->setAccessibleDescription(QString());
+    } else if (shown.kind == Progress::Kind::determinate) {
+        m_progress->setRange(0, std::max(shown.total, 1));
+        m_progress->setValue(shown.done);
+        m_progress->setAccessibleName(tr("Install progress"));
+        m_progress->setAccessibleDescription(progressValue(shown.done, shown.total));
+    }
+
+    const std::optional<Banner> note = banner(model, run);
+    m_banner->setVisible(note.has_value());
+    if (note) {
+        setSymbol(*m_bannerIcon, note->symbol, note->color);
+        m_bannerText->setText(note->text);
+        style::setTextColor(*m_bannerText, note->color);
+    }
+    m_note->setVisible(model.runNote().has_value());
+    m_noteText->setText(model.runNote().value_or(QString()));
+
+    // The rows: made again only for another plan.
+    if (run.plan.steps != m_rowSteps)
+        rebuildRows(run.plan.steps);
+    for (StepRow* row : std::as_const(m_rows)) {
+        const InstallStep& step = row->step();
+        const bool current = run.running.contains(step);
+        row->setState(run.outcome(step.action), run.logs.value(step.action), current);
+    }
+    const QList<Item>& skipped = run.plan.alreadyInstalled;
+    m_skipped->setVisible(!skipped.isEmpty());
+    if (!skipped.isEmpty()) {
+        const QString titles = model.formattedTitles(skipped);
+        m_skippedText = tr("Already installed, skipped: ") + titles;
+        m_skipped->setToolTip(plainText::forToolTip(titles));
+        // Cut to the width it has once laid out on screen.
+        m_skipped->setText(m_skipped->isVisible()
+                               ? elidedToLines(m_skippedText, m_skipped->font(), m_skipped->width(), 2)
+                               : m_skippedText);
+    }
+
+    // The buttons: the stop buttons while it runs, the others once it ended.
+    const bool stopped = run.stopRequested;
+    const bool installer = model.isRunningInstaller();
+    m_stopNow->setVisible(installing);
+    m_stopAfter->setVisible(installing);
+    m_stopNow->setEnabled(!model.isPreparing() && !run.running.isEmpty() && !installer);
+    m_stopNow->setToolTip(
+        installer ? tr("macOS's installer is running with admin rights and can't be stopped partway. Stop After waits "
+                       "for it.")
+                  : tr("End this install right away and skip the rest"));
+    m_stopAfter->setText(plainText::forMenu(stopAfterTitle(model, run)));
+    m_stopAfter->setEnabled(!stopped && !model.isPreparing());
+
+    const bool setupRun = lastKind(model) == AppModel::RunKind::Kind::setup;
+    const bool offline = model.connection() == AppModel::Connection::offline;
+    m_retry->setVisible(!installing && (run.failures() > 0 || stopped));
+    m_retry->setEnabled(!offline || setupRun);
+    const bool prominent = model.lostConnectionDuringRun() && !offline;
+    if (prominent != m_retry->property("prominent").toBool()) {
+        if (prominent) {
+            style::makeProminent(*m_retry);
+        } else {
+            m_retry->setPalette(m_plainRetry);
+            m_retry->setProperty("prominent", false);
+        }
+    }
+    m_done->setVisible(!installing);
+    m_done->setEnabled(!installing);
+}
+
+bool RunView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The skipped note keeps to two lines of the list's width.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize && !m_skippedText.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            m_skipped->setText(elidedToLines(m_skippedText, m_skipped->font(), m_skipped->width(), 2));
+        });
+    return QWidget::eventFilter(watched, event);
+}
+
+void RunView::rebuildRows(const QList<InstallStep>& steps)
+{
+    for (StepRow* row : std::as_const(m_rows)) {
+        m_rowsLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    m_rowSteps = steps;
+    if (!m_model)
+        return;
+    QWidget* rows = m_list->widget();
+    for (qsizetype index = 0; index < steps.size(); ++index) {
+        auto* row = new StepRow(*m_model, steps[index], rows);
+        m_rowsLayout->insertWidget(int(index), row);
+        m_rows.append(row);
+    }
 }
 
 QString RunView::headline() const
@@ -136,35 +395,40 @@ QString RunView::headline() const
     return m_headline->text();
 }
 
-QStringList RunView::stepLines() const
+QString RunView::bannerText() const
 {
-    QStringList lines;
-    for (int row = 0; row < m_steps->count(); ++row)
-        lines.append(m_steps->item(row)->text());
-    return lines;
+    return m_banner->isHidden() ? QString() : m_bannerText->text();
 }
 
-void RunView::follow()
+QString RunView::noteText() const
 {
-    if (!m_model || !m_model->run())
-        return;
-    const RunState& run = *m_model->run();
-    m_headline->setText(headline(*m_model, run));
-    m_done->setEnabled(!m_model->isInstalling());
+    return m_note->isHidden() ? QString() : m_noteText->text();
+}
 
-    const QList<InstallStep>& steps = run.plan.steps;
-    while (m_steps->count() > steps.size())
-        delete m_steps->takeItem(m_steps->count() - 1);
-    const int iconSize = style::points(16);
-    m_steps->setIconSize(QSize(iconSize, iconSize));
-    for (int row = 0; row < steps.size(); ++row) {
-        if (row >= m_steps->count())
-            m_steps->addItem(new QListWidgetItem());
-        QListWidgetItem* line = m_steps->item(row);
-        line->setText(stepLine(*m_model, run, steps[row]));
-        const auto [symbol, tint] = mark(*m_model, run, steps[row]);
-        line->setIcon(symbols::pixmap(symbol, iconSize, style::color(tint, palette()), devicePixelRatioF()));
-    }
+void RunView::stopNow()
+{
+    if (m_model)
+        m_model->stop();
+}
+
+void RunView::stopAfterCurrent()
+{
+    if (m_model)
+        m_model->stopAfterCurrent();
+}
+
+void RunView::retryUnfinished()
+{
+    // Planned afresh from this Mac: what finished is not done again. A run
+    // the model refuses leaves the sheet as it was.
+    if (m_model && m_model->lastRun())
+        startRun(*m_model, *m_model->lastRun());
+}
+
+void RunView::dismissRun()
+{
+    if (m_model)
+        m_model->dismissRun();
 }
 
 } // namespace tolva

@@ -1,19 +1,33 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "ui/common/Style.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
-class QListWidget;
+class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
 
 namespace tolva {
 
-// The run's progress: what the run is doing or how it ended, and each step
-// of its plan with how it went. "Done", once the run has ended, forgets it,
-// which closes the sheet around it. Follows the model's run as it changes.
+class StepRow;
+
+// The sheet that follows a run: what the run is doing or how it ended, its
+// progress, a note on the connection and on the run, one row per step of its
+// plan with what was skipped as already there, and the buttons that stop
+// it, retry what didn't finish and close it. Everything is read from the
+// model; a burst of changes (a line of output each) is shown at most ten
+// times a second. The rows are made again only for a new plan (a retry), so
+// an opened "Details" stays open while the run goes on.
 class RunView : public QWidget {
     Q_OBJECT
 public:
@@ -21,21 +35,89 @@ public:
 
     // What the run is doing, or how it ended.
     static QString headline(const AppModel& model, const RunState& run);
-    // A step's line: its title, and how it ended once it has.
-    static QString stepLine(const AppModel& model, const RunState& run, const InstallStep& step);
+    // The short name of a running step, for "Stop After …".
+    static QString stepName(const AppModel& model, const InstallStep::Action& action);
+    // The Stop After button's title, by the number of running steps.
+    static QString stopAfterTitle(const AppModel& model, const RunState& run);
+
+    struct Progress {
+        enum class Kind { none, indeterminate, determinate };
+        Kind kind = Kind::none;
+        QString title; // over an indeterminate bar
+        int done = 0;
+        int total = 0;
+        bool operator==(const Progress&) const = default;
+    };
+    static Progress progress(const AppModel& model, const RunState& run);
+    // The determinate bar's spoken value: "1 of 4 done".
+    static QString progressValue(int done, int total);
+
+    struct Banner {
+        QString symbol;
+        style::SystemColor color;
+        QString text;
+        bool operator==(const Banner&) const = default;
+    };
+    // The note on the connection; none while nothing is worth saying.
+    static std::optional<Banner> banner(const AppModel& model, const RunState& run);
+
+    // Shows the model's run as it is now.
+    void refresh();
+
+    // The buttons' actions.
+    void stopNow();
+    void stopAfterCurrent();
+    void retryUnfinished();
+    void dismissRun();
 
     QString headline() const;
-    // The steps' lines, in plan order.
-    QStringList stepLines() const;
+    QProgressBar* progressBar() const { return m_progress; }
+    QLabel* progressTitle() const { return m_progressTitle; }
+    QWidget* bannerView() const { return m_banner; }
+    QString bannerText() const;
+    QWidget* noteView() const { return m_note; }
+    QString noteText() const;
+    QScrollArea* stepList() const { return m_list; }
+    QList<StepRow*> stepRows() const { return m_rows; }
+    QLabel* skippedNote() const { return m_skipped; }
+    QPushButton* stopNowButton() const { return m_stopNow; }
+    QPushButton* stopAfterButton() const { return m_stopAfter; }
+    QPushButton* retryButton() const { return m_retry; }
     QPushButton* doneButton() const { return m_done; }
 
+    // The fewest milliseconds between two redraws.
+    static constexpr int refreshInterval = 100;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void follow();
+    void scheduleRefresh();
+    void rebuildRows(const QList<InstallStep>& steps);
 
     QPointer<AppModel> m_model;
     QLabel* m_headline;
-    QListWidget* m_steps;
+    QLabel* m_progressTitle;
+    QProgressBar* m_progress;
+    QWidget* m_banner;
+    QLabel* m_bannerIcon;
+    QLabel* m_bannerText;
+    QWidget* m_note;
+    QLabel* m_noteIcon;
+    QLabel* m_noteText;
+    QScrollArea* m_list;
+    QVBoxLayout* m_rowsLayout;
+    QList<StepRow*> m_rows;
+    QList<InstallStep> m_rowSteps; // the plan the rows were made for
+    QLabel* m_skipped;
+    QString m_skippedText; // before it was cut to two lines
+    QPushButton* m_stopNow;
+    QPushButton* m_stopAfter;
+    QPushButton* m_retry;
     QPushButton* m_done;
+    QPalette m_plainRetry;
+    QTimer* m_refreshTimer;
+    QElapsedTimer m_lastRefresh;
 };
 
 } // namespace tolva
