@@ -5,6 +5,8 @@
 #include "model/DotfilePath.h"
 #include "model/Error.h"
 
+#include "TestGit.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,31 +29,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace tolva::testing {
-
-// Runs the real git in `folder` for building a test's repositories, with
-// no configuration but a fixed author; a failure fails the test.
-inline QString runGit(const QString& folder, const QStringList& arguments)
-{
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("HOME"), qEnvironmentVariable("HOME"));
-    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-    environment.insert(QStringLiteral("GIT_CONFIG_SYSTEM"), QStringLiteral("/dev/null"));
-    for (const char* name : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
-        environment.insert(QString::fromLatin1(name), QStringLiteral("Test"));
-    for (const char* name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
-        environment.insert(QString::fromLatin1(name), QStringLiteral("test@example.com"));
-
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("/usr/bin/git"), arguments);
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        ADD_FAILURE() << "git " << arguments.join(u' ').toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // Writes a file with the given permissions, creating its folders.
 inline QString writeFile(const QString& path, const QByteArray& contents, mode_t permissions = 0644)

@@ -9,6 +9,7 @@
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/editors/ListBar.h"
+#include "ui/window/ScreenRoutes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -394,12 +395,8 @@ void ServicesView::follow()
     if (!m_model)
         return;
     // The stored setup, never a copy; a deleted one stays as last seen.
-    for (const SavedSetup& stored : m_model->setups()) {
-        if (stored.id == m_setup.id) {
-            m_setup = stored;
-            break;
-        }
-    }
+    if (const SavedSetup* stored = screenRoutes::findSetup(*m_model, m_setup.id))
+        m_setup = *stored;
     const DeveloperState& mac = m_model->developerState();
     m_rows = rowsFor(m_setup, mac);
     m_rowsModel->setRows(m_rows);

@@ -13,6 +13,7 @@
 #include "ui/editors/FilterBar.h"
 #include "ui/editors/ListBar.h"
 #include "ui/common/Pill.h"
+#include "ui/window/ScreenRoutes.h"
 #include "ui/window/WindowPresenter.h"
 
 #include <QApplication>
@@ -391,12 +392,8 @@ void SetupListEditor::follow()
     if (!m_model)
         return;
     // The stored setup, never a copy; a deleted one stays as last seen.
-    for (const SavedSetup& stored : m_model->setups()) {
-        if (stored.id == m_setup.id) {
-            m_setup = stored;
-            break;
-        }
-    }
+    if (const SavedSetup* stored = screenRoutes::findSetup(*m_model, m_setup.id))
+        m_setup = *stored;
     refreshList();
 }
 
@@ -629,13 +626,11 @@ QSet<QString> RegistryAddSheet::addedNames() const
 {
     if (!m_model)
         return {};
-    for (const SavedSetup& stored : m_model->setups()) {
-        if (stored.id == m_setupId) {
-            const QStringList list = m_records.names(stored, m_kind);
-            return QSet<QString>(list.cbegin(), list.cend());
-        }
-    }
-    return {};
+    const SavedSetup* stored = screenRoutes::findSetup(*m_model, m_setupId);
+    if (!stored)
+        return {};
+    const QStringList list = m_records.names(*stored, m_kind);
+    return QSet<QString>(list.cbegin(), list.cend());
 }
 
 void RegistryAddSheet::add(const QString& name)

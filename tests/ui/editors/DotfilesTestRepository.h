@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestGit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,26 +48,7 @@ public:
         git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--message=dotfiles")});
     }
 
-    void git(const QStringList& arguments) const
-    {
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("HOME"), qEnvironmentVariable("HOME"));
-        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-        environment.insert(QStringLiteral("GIT_CONFIG_SYSTEM"), QStringLiteral("/dev/null"));
-        for (const char* name : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
-            environment.insert(QString::fromLatin1(name), QStringLiteral("Test"));
-        for (const char* name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
-            environment.insert(QString::fromLatin1(name), QStringLiteral("test@example.com"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_path);
-        process.start(QStringLiteral("/usr/bin/git"), arguments);
-        process.waitForFinished(-1);
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            ADD_FAILURE() << "git " << arguments.join(u' ').toStdString()
-                          << " failed: " << process.readAllStandardError().toStdString();
-    }
+    void git(const QStringList& arguments) const { runGit(m_path, arguments); }
 
 private:
     QString m_path;
