@@ -15,6 +15,14 @@ using namespace tolva::testing;
 
 namespace {
 
+// A text as drawn, without the isolate around it.
+QString unisolated(QString text)
+{
+    text.remove(QChar(0x2068));
+    text.remove(QChar(0x2069));
+    return text;
+}
+
 // What a tile shows and allows for each state and kind of item.
 TEST(AppTile, ShowsItsStateInBadgeAccessibilityAndClicks)
 {
@@ -90,13 +98,37 @@ TEST(AppTile, LongTitlesTakeTwoLinesAtMost)
     tile.resize(150, AppTile::tileHeight());
     const QStringList lines = tile.titleLines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("A Very")));
+    EXPECT_TRUE(unisolated(lines[1]).endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_TRUE(unisolated(lines[0]).startsWith(QStringLiteral("A Very")));
 
     AppTile shortTile(WindowTestHome::entry(item, QStringLiteral("Tiny")), false, false, {});
     shortTile.resize(150, AppTile::tileHeight());
-    EXPECT_EQ(shortTile.titleLines(), QStringList{QStringLiteral("Tiny")});
+    EXPECT_EQ(shortTile.titleLines(), QStringList{plainText::forLine(QStringLiteral("Tiny"))});
     EXPECT_EQ(shortTile.sizeHint().height(), tile.sizeHint().height());
+}
+
+// A title is drawn with every character it holds: a control (U+009C would
+// cut the rest away) shows as a replacement mark, on either line.
+TEST(AppTile, TitlesShowEveryCharacter)
+{
+    WindowTestHome home;
+    const struct {
+        const char* name;
+        QString title;
+        QString shown;
+    } cases[] = {
+        {"one line", QStringLiteral("Safe\u009cEVIL"), QStringLiteral("Safe\ufffdEVIL")},
+        {"second line", QStringLiteral("Safe Application Title Safe\u009cEVIL"), QStringLiteral("Safe\ufffdEVIL")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTile tile(WindowTestHome::entry(cask(QStringLiteral("tile-control")), c.title), false, false, {});
+        tile.resize(150, AppTile::tileHeight());
+        const QString lines = tile.titleLines().join(u'|');
+        EXPECT_TRUE(lines.contains(c.shown)) << lines.toStdString();
+        EXPECT_FALSE(lines.contains(QChar(0x9c)));
+        EXPECT_EQ(tile.accessibleName(), c.title) << "the title itself is kept";
+    }
 }
 
 // Columns of 150 to 180 points with gaps of 16 fill the width up to 820,

@@ -93,6 +93,45 @@ TEST(MenuBarView, SaysWhatTheAppDoesAndListsTheFirstEightUpdates)
     EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
 }
 
+// A long title is cut to about 60 characters, so that one title can't make
+// the menu as wide as the screen; ampersands and controls show as written.
+TEST(MenuBarView, NamesEachUpdateOnAShortLineAsWritten)
+{
+    const Item longTitle = formula(QStringLiteral("menubar-long-title"));
+    const Item ampersand = formula(QStringLiteral("menubar-ampersand"));
+    const Item control = formula(QStringLiteral("menubar-control"));
+    const Item plain = formula(QStringLiteral("menubar-plain"));
+    const QString sixty = QStringLiteral("Sixty Characters Fit Whole In The Menu As They Were Written!");
+    ASSERT_EQ(sixty.size(), 60);
+    TolvaAppFixture test;
+    TolvaApp& app = test.launch();
+    test.model.setCatalogState(AppModel::CatalogState::ready(
+        Catalog({WindowTestHome::entry(longTitle, QStringLiteral("Long Title ").repeated(910)),
+                 WindowTestHome::entry(ampersand, QStringLiteral("Fish & Chips")),
+                 WindowTestHome::entry(control, QStringLiteral("Safe App\u009cEVIL-HIDDEN-TEXT")),
+                 WindowTestHome::entry(plain, sixty)})));
+    QHash<Item, AvailableUpdate> updates;
+    for (const Item& item : {longTitle, ampersand, control, plain})
+        updates.insert(item, AvailableUpdate{item, QStringLiteral("1.0"), QStringLiteral("1.1"), true, false});
+    test.model.setUpdates(updates);
+    settle();
+    QMenu& menu = *app.menuBarExtraMenu();
+    const QStringList entries = menuEntries(menu);
+    ASSERT_GE(entries.size(), 5);
+    QStringList rows = entries.mid(1, 4);
+    std::sort(rows.begin(), rows.end());
+    ASSERT_TRUE(rows[0].startsWith(QStringLiteral("!Fish")));
+    EXPECT_EQ(rows[0], QStringLiteral("!Fish && Chips"));
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("!Long Title Long Title")));
+    EXPECT_TRUE(rows[1].endsWith(QChar(0x2026))) << rows[1].toStdString();
+    EXPECT_LE(rows[1].size() - 1, 60) << "60 characters at most, the ellipsis among them";
+    EXPECT_GE(rows[1].size() - 1, 55);
+    EXPECT_EQ(rows[2], QStringLiteral("!Safe App\ufffdEVIL-HIDDEN-TEXT"));
+    EXPECT_EQ(rows[3], u'!' + sixty) << "60 characters show whole";
+    // The menu is as wide as a line of about 60 characters, not the title.
+    EXPECT_LT(menu.sizeHint().width(), menu.fontMetrics().averageCharWidth() * 100);
+}
+
 TEST(MenuBarView, UpdateAllOpensTheMainWindowAndUpdatesEveryPendingItem)
 {
     TolvaAppFixture test;

@@ -1,11 +1,15 @@
 #include "RootViewFixture.h"
 #include "Screenshots.h"
+#include "WaitUntil.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/DataLabels.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/run/ConsoleView.h"
+#include "ui/run/LimitedLinesLabel.h"
 #include "ui/run/RunView.h"
+#include "ui/run/SlowStepNote.h"
 #include "ui/run/StepDetails.h"
 #include "ui/run/StepRow.h"
 #include "ui/window/WindowPresenter.h"
@@ -17,6 +21,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,6 +30,14 @@ using namespace tolva;
 using namespace tolva::testing;
 
 namespace {
+
+// A text as drawn, without the isolate around it.
+QString unisolated(QString text)
+{
+    text.remove(QChar(0x2068));
+    text.remove(QChar(0x2069));
+    return text;
+}
 
 using Kind = AppModel::RunKind::Kind;
 
@@ -275,6 +288,34 @@ TEST(RunView, TheBarCountsEndedStepsAndTheNoteAndSkippedItemsShowVerbatim)
     EXPECT_TRUE(view.stepRows().isEmpty());
     EXPECT_FALSE(view.skippedNote()->isHidden());
     EXPECT_EQ(buttons(view), QStringList{QStringLiteral("Done")});
+
+    // Shown, a long list keeps to two lines of the list's width and ends in
+    // "…", also past a name that holds a control.
+    QList<Item> many;
+    QList<CatalogEntry> entries;
+    for (int index = 0; index < 40; ++index) {
+        const Item item = formula(QStringLiteral("runview-skipped-%1").arg(index));
+        many.append(item);
+        entries.append(WindowTestHome::entry(item, index == 1 ? QStringLiteral("Safe App\u009cEVIL-HIDDEN-TEXT")
+                                                              : QStringLiteral("Skipped Tool %1").arg(index)));
+    }
+    model.setCatalogState(AppModel::CatalogState::ready(Catalog(entries)));
+    model.setRun(RunState(InstallPlan{{}, many}));
+    view.refresh();
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.skippedNote()->isVisible(); }));
+    settle();
+    const LimitedLinesLabel& note = *view.skippedNote();
+    const QStringList lines = note.shownLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(unisolated(lines[0]).startsWith(QStringLiteral("Already installed, skipped: ")));
+    EXPECT_TRUE(unisolated(lines[1]).endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_TRUE(lines.join(QString()).contains(QStringLiteral("Safe App\ufffdEVIL-HIDDEN-TEXT")));
+    EXPECT_LE(note.height(), 2 * note.fontMetrics().lineSpacing() + 1);
+    EXPECT_LE(note.width(), view.stepList()->viewport()->width());
+    for (const QString& line : lines)
+        EXPECT_LE(note.fontMetrics().horizontalAdvance(line), note.width()) << line.toStdString();
+    saveScreenshot(view, QStringLiteral("run-view-skipped-many"));
 }
 
 // The rows are made once per plan: an opened Details stays open while the
@@ -396,6 +437,114 @@ TEST(RunView, Screens)
     }
 }
 
+// Whatever the length of the titles, every status, button and console
+// stays inside the list and the sheet: titles are cut to the room left.
+TEST(RunView, LongTitlesAreCutAndEveryStatusAndButtonStaysInView)
+{
+    const struct {
+        const char* name;
+        QString title;
+        qint64 storeId;
+    } cases[] = {
+        {"realistic",
+         QStringLiteral("A realistic long name: Example Office 365 Business Premium Suite with Chat and Cloud Drive"),
+         5100001},
+        {"10000 in words", QStringLiteral("Wide Name ").repeated(1000), 5100002},
+        {"10000 in one word", QStringLiteral("W").repeated(10000), 5100003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString suffix = QString::fromUtf8(c.name).replace(u' ', u'-');
+        const Item installed = cask(QStringLiteral("runview-long-installed-") + suffix);
+        const Item broken = cask(QStringLiteral("runview-long-broken-") + suffix);
+        const Item store = app(c.storeId, c.title);
+        const Item running = cask(QStringLiteral("runview-long-running-") + suffix);
+        const Item waiting = cask(QStringLiteral("runview-long-waiting-") + suffix);
+        const Item skipped = cask(QStringLiteral("runview-long-skipped-") + suffix);
+        const Item present = cask(QStringLiteral("runview-long-present-") + suffix);
+        QList<CatalogEntry> entries;
+        for (const Item& item : {installed, broken, store, running, waiting, skipped, present})
+            entries.append(WindowTestHome::entry(item, c.title));
+
+        WindowTestHome home;
+        TestModel& model = home.m();
+        model.setCatalogState(AppModel::CatalogState::ready(Catalog(entries)));
+        const QList<InstallStep> steps{
+            {InstallStep::Action::install(installed), {}}, {InstallStep::Action::install(broken), {}},
+            {InstallStep::Action::install(store), {}},     {InstallStep::Action::update(running), {}},
+            {InstallStep::Action::install(waiting), {}},   {InstallStep::Action::install(skipped), {}}};
+        RunState run(InstallPlan{steps, {present}});
+        run.outcomes.insert(steps[0].action, Outcome::installed());
+        run.logs.insert(steps[0].action, {QStringLiteral("==> Pouring ") + c.title});
+        run.outcomes.insert(steps[1].action,
+                            Outcome::failed(1, {QStringLiteral("Error: No developer tools installed."), c.title}));
+        run.outcomes.insert(steps[2].action, Outcome::failed(1, {QStringLiteral("Error: Not signed in")}));
+        run.outcomes.insert(steps[5].action, Outcome::skipped(QStringLiteral("Stopped")));
+        run.running = {steps[3]};
+        apply(model, {}, run);
+        model.setStepStarted({{steps[3].action, QDateTime::currentDateTime().addSecs(-(5 * 60))}});
+        model.setStepOutput({{steps[3].action, {QStringLiteral("==> Downloading ") + c.title}}});
+
+        RunView view(model);
+        view.show();
+        const QList<StepRow*> rows = view.stepRows();
+        ASSERT_EQ(rows.size(), steps.size());
+        ASSERT_NE(rows[0]->details(), nullptr);
+        rows[0]->details()->toggle()->click();
+        ASSERT_TRUE(waitUntil([&] {
+            return rows[3]->slowNote() && rows[3]->slowNote()->isVisible() && rows[0]->details()->console()
+                && rows[0]->details()->console()->isVisible();
+        }));
+        settle();
+        saveScreenshot(view, QStringLiteral("run-view-long-titles-") + suffix);
+
+        // Sideways, in the list.
+        QWidget* viewport = view.stepList()->viewport();
+        const auto inList = [viewport](const QWidget& widget) {
+            const QRect box(widget.mapTo(viewport, QPoint(0, 0)), widget.size());
+            return box.left() >= 0 && box.right() < viewport->width();
+        };
+        EXPECT_LE(view.stepList()->widget()->width(), viewport->width()) << "nothing to scroll to";
+        for (StepRow* row : rows) {
+            SCOPED_TRACE(row->step().action.name().toStdString());
+            const auto* status = row->findChild<QLabel*>(QStringLiteral("stepRowStatus"));
+            ASSERT_NE(status, nullptr);
+            EXPECT_TRUE(inList(*status)) << row->status().toStdString();
+            EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(row->status()))
+                << "the whole status shows";
+            const auto* title = row->findChild<ElidedLabel*>(QStringLiteral("stepRowTitle"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_TRUE(unisolated(title->shownText()).endsWith(QChar(0x2026))) << "cut short";
+            for (const QAbstractButton* button : row->findChildren<QAbstractButton*>()) {
+                if (button->isVisible())
+                    EXPECT_TRUE(inList(*button)) << button->text().toStdString();
+            }
+            for (const ConsoleView* console : row->findChildren<ConsoleView*>()) {
+                if (console->isVisible())
+                    EXPECT_TRUE(inList(*console));
+            }
+            if (row->slowNote())
+                EXPECT_TRUE(inList(*row->slowNote()));
+        }
+        ASSERT_NE(rows[1]->commandLineToolsButton(), nullptr);
+        EXPECT_TRUE(rows[1]->commandLineToolsButton()->isVisible());
+        ASSERT_NE(rows[2]->appStoreButton(), nullptr);
+        EXPECT_TRUE(rows[2]->appStoreButton()->isVisible());
+        EXPECT_TRUE(inList(*view.skippedNote()));
+        EXPECT_LE(view.skippedNote()->shownLines().size(), 2);
+
+        // The sheet's own buttons, "Stop After" naming the long title among them.
+        for (const QPushButton* button :
+             {view.stopNowButton(), view.stopAfterButton(), view.retryButton(), view.doneButton()}) {
+            if (!button->isVisible())
+                continue;
+            const QRect box(button->mapTo(&view, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(view.rect().contains(box)) << button->text().toStdString();
+        }
+        EXPECT_TRUE(view.stopAfterButton()->text().startsWith(QStringLiteral("Stop After ")));
+    }
+}
+
 // A stand-in brew for runs through the main window: "install runview-ok"
 // succeeds, "install runview-broken" fails for want of developer tools
 // until the file "tools" exists, and "install runview-slow" prints a line
@@ -409,15 +558,15 @@ QString brewScript(const WindowTestHome& home, const QString& flags)
                "case \"$*\" in\n"
                "  'info --json=v2 --installed')\n"
                "    printf '{\"formulae\":['; sep=''\n"
-               "    for name in runview-ok runview-broken runview-slow runview-next; do\n"
+               "    for name in runview-ok runview-broken runview-retry runview-slow runview-next; do\n"
                "      [ -e \"$F/$name\" ] && { printf '%s{\"full_name\":\"%s\",\"installed\":[{\"installed_on_request\":true}]}' \"$sep\" \"$name\"; sep=','; }\n"
                "    done\n"
                "    printf '],\"casks\":[]}\\n';;\n"
                "  'tap-info --json --installed') echo '[]';;\n"
                "  outdated*) echo '{\"formulae\":[],\"casks\":[]}';;\n"
                "  'install runview-ok'|'install runview-next') echo \"==> Pouring ${2}\"; touch \"$F/$2\";;\n"
-               "  'install runview-broken')\n"
-               "    if [ -e \"$F/tools\" ]; then echo '==> Pouring runview-broken'; touch \"$F/$2\";\n"
+               "  'install runview-broken'|'install runview-retry')\n"
+               "    if [ -e \"$F/tools\" ]; then echo \"==> Pouring ${2}\"; touch \"$F/$2\";\n"
                "    else echo 'xcrun: error: invalid active developer path'; echo 'Error: No developer tools installed.'; exit 1; fi;;\n"
                "  'install runview-slow')\n"
                "    echo '==> Downloading runview-slow'\n"
@@ -460,6 +609,32 @@ struct RunSheetFixture {
     RootViewFixture test;
     const QString flags = test.home.modelHome.home.path(QStringLiteral("brew-flags"));
 };
+
+// As a user does it: Retry Unfinished clicked, the retried run ends, and
+// Return on the sheet closes it.
+TEST(RunView, ReturnClosesARunThatARetryEnded)
+{
+    RunSheetFixture f;
+    TestModel& model = f.test.model;
+    startRun(model, AppModel::RunKind::install({formula(QStringLiteral("runview-retry"))}));
+    RunView* view = f.sheetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->headline() == QStringLiteral("Finished with 1 problem"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return view->retryButton()->isVisible(); }));
+
+    f.touch(QStringLiteral("tools"));
+    QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model.isInstalling() && view->headline() == QStringLiteral("All done"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return view->doneButton()->isVisible(); }));
+    EXPECT_EQ(f.installs(), (QStringList{"install runview-retry", "install runview-retry"}));
+
+    QWidget* sheet = view->window();
+    const QPointer<QWidget> closing(sheet);
+    QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Return);
+    EXPECT_FALSE(model.run().has_value());
+    EXPECT_TRUE(waitUntil([&] { return closing.isNull() || !closing->isVisible(); }));
+}
 
 TEST(RunView, AMissingToolsFailureShowsItsRemedyAndRetryUnfinishedRunsOnlyWhatDidntFinish)
 {

@@ -1,7 +1,9 @@
 #include "Screenshots.h"
 #include "UrlCatcher.h"
+#include "WaitUntil.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/DataLabels.h"
 #include "ui/run/ConsoleView.h"
 #include "ui/run/SlowStepNote.h"
 #include "ui/run/StepDetails.h"
@@ -18,6 +20,14 @@ using namespace tolva;
 using namespace tolva::testing;
 
 namespace {
+
+// A text as drawn, without the isolate around it.
+QString unisolated(QString text)
+{
+    text.remove(QChar(0x2068));
+    text.remove(QChar(0x2069));
+    return text;
+}
 
 using Action = InstallStep::Action;
 using Outcome = RunState::Outcome;
@@ -99,6 +109,14 @@ TEST(StepRow, ShowsTheStepsStateByOutcomeActionAndWhetherItRuns)
          {"xmark.octagon.fill", "Failed (exit 1)", false, true}},
         {"an App Store update failed", Action::update(keynote), Outcome::failed(1, {}), {}, false,
          {"xmark.octagon.fill", "Failed (exit 1)", false, true}},
+        {"an App Store replace failed", Action::replace(keynote), Outcome::failed(1, {}), {}, false,
+         {"xmark.octagon.fill", "Failed (exit 1)", false, true}},
+        {"an App Store removal failed", Action::remove(keynote), Outcome::failed(1, {}), {}, false,
+         {"xmark.octagon.fill", "Failed (exit 1)", false, true}},
+        {"an App Store hold failed", Action::hold(keynote), Outcome::failed(1, {QStringLiteral("Error: held")}), {},
+         false, {"xmark.octagon.fill", "Failed (exit 1)", false, true, true}},
+        {"an App Store app installed", Action::install(keynote), Outcome::installed(), {}, false,
+         {"checkmark.circle.fill", "Installed"}},
         {"a cask failed", Action::install(cask(QStringLiteral("steprow-firefox"))), Outcome::failed(1, {}), {}, false,
          {"xmark.octagon.fill", "Failed (exit 1)"}},
         {"a service failed", Action::service(Ref::parse(QStringLiteral("redis")), ServiceState::running),
@@ -131,6 +149,52 @@ TEST(StepRow, ShowsTheStepsStateByOutcomeActionAndWhetherItRuns)
     EXPECT_EQ(StepRow::stateSymbol(std::nullopt, false)->color, SystemColor::tertiary);
 }
 
+// The title as drawn keeps every character of a name that holds controls
+// (U+009C would otherwise cut it short), and a long one is cut to the room
+// the status leaves.
+TEST(StepRow, TheTitleShowsTheWholeNameCutToTheRow)
+{
+    WindowTestHome home;
+    TestModel& model = home.m();
+    const Item hidden = cask(QStringLiteral("steprow-hidden"));
+    const Item longName = cask(QStringLiteral("steprow-long"));
+    model.setCatalogState(AppModel::CatalogState::ready(
+        Catalog({WindowTestHome::entry(hidden, QStringLiteral("Safe App\u009cEVIL-HIDDEN-TEXT")),
+                 WindowTestHome::entry(longName, QStringLiteral("Long ").repeated(2000))})));
+    const struct {
+        const char* name;
+        Item item;
+        std::optional<Outcome> outcome;
+        bool cut;
+    } rows[] = {
+        {"controls", hidden, Outcome::installed(), false},
+        {"long, waiting", longName, std::nullopt, true},
+        {"long, skipped", longName, Outcome::skipped(QStringLiteral("Stopped")), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StepRow view(model, stepOf(Action::install(row.item)));
+        view.setState(row.outcome, {}, false);
+        view.resize(500, view.sizeHint().height());
+        view.show();
+        settle();
+        const auto* title = view.findChild<ElidedLabel*>(QStringLiteral("stepRowTitle"));
+        const auto* status = view.findChild<QLabel*>(QStringLiteral("stepRowStatus"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(view.title(), model.stepTitle(Action::install(row.item))) << "the whole title is kept";
+        EXPECT_FALSE(title->shownText().contains(QChar(0x9c)));
+        EXPECT_EQ(unisolated(title->shownText()).endsWith(QChar(0x2026)), row.cut);
+        if (!row.cut)
+            EXPECT_TRUE(title->shownText().contains(QStringLiteral("Safe App\ufffdEVIL-HIDDEN-TEXT")));
+        // The status keeps its room: all of it shows, inside the row.
+        const QRect statusBox(status->mapTo(&view, QPoint(0, 0)), status->size());
+        EXPECT_LE(statusBox.right(), view.width() - 1);
+        EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(view.status()));
+        EXPECT_LE(view.minimumSizeHint().width(), 500);
+    }
+}
+
 TEST(StepRow, TheRunningStepShowsItsOutputLiveAndItsNoteWhenItRunsLong)
 {
     WindowTestHome home;
@@ -148,10 +212,14 @@ TEST(StepRow, TheRunningStepShowsItsOutputLiveAndItsNoteWhenItRunsLong)
     model.setStepOutput({{action, {QStringLiteral("==> Downloading <b>wget</b>"), QStringLiteral("###  40%")}}});
     row.setState(std::nullopt, {}, true);
     ASSERT_NE(row.liveConsole(), nullptr);
-    EXPECT_EQ(row.liveConsole()->height(), StepRow::liveConsoleHeight);
+    EXPECT_TRUE(waitUntil([&] { return row.liveConsole()->isVisible(); }));
+    EXPECT_EQ(row.liveConsole()->height(), style::points(200));
     EXPECT_EQ(row.liveConsole()->text(), QStringLiteral("==> Downloading <b>wget</b>\n###  40%"));
     ASSERT_NE(row.slowNote(), nullptr);
     EXPECT_TRUE(row.slowNote()->text().startsWith(QStringLiteral("Still going after 3 minutes."))) << row.slowNote()->text().toStdString();
+    // Once drawn, the note looks at the clock every 15 seconds.
+    SlowStepNote* note = row.slowNote();
+    EXPECT_TRUE(waitUntil([&] { return note->isVisible() && note->watchesClock(); }));
 
     // More output goes to the same console.
     ConsoleView* console = row.liveConsole();
@@ -189,11 +257,16 @@ TEST(SlowStepNote, SaysNothingForTwoMinutesThenTheWholeMinutes)
     // A note made late shows the right minutes at once, and looks again
     // every 15 seconds while shown.
     SlowStepNote note(QDateTime::currentDateTime().addSecs(-130));
+    EXPECT_FALSE(note.watchesClock()) << "not drawn yet";
     note.show();
     EXPECT_TRUE(note.text().startsWith(QStringLiteral("Still going after 2 minutes.")));
+    EXPECT_TRUE(note.watchesClock());
     note.setStarted(QDateTime::currentDateTime().addSecs(-10));
     EXPECT_TRUE(note.text().isEmpty());
+    EXPECT_TRUE(note.watchesClock()) << "keeps looking while nothing shows";
     EXPECT_EQ(SlowStepNote::interval, 15000);
+    note.hide();
+    EXPECT_FALSE(note.watchesClock());
 }
 
 TEST(StepDetails, StartsCollapsedAndOpensOntoTheOutput)
@@ -209,7 +282,7 @@ TEST(StepDetails, StartsCollapsedAndOpensOntoTheOutput)
     details.toggle()->click();
     ASSERT_TRUE(details.isExpanded());
     ASSERT_NE(details.console(), nullptr);
-    EXPECT_EQ(details.console()->height(), StepDetails::consoleHeight);
+    EXPECT_EQ(details.console()->height(), style::points(140));
     EXPECT_EQ(details.console()->text(), QStringLiteral("line one\n<i>line two</i>"));
     EXPECT_EQ(details.toggle()->accessibleDescription(), QStringLiteral("Expanded"));
 

@@ -147,7 +147,8 @@ QStringList AppTile::titleLines() const
 {
     const int width = std::max(1, this->width() - 2 * horizontalMargin);
     const QFontMetrics metrics(titleFont());
-    QTextLayout layout(m_entry.title, titleFont());
+    const QString title = plainText::forLine(m_entry.title);
+    QTextLayout layout(title, titleFont());
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -160,10 +161,10 @@ QStringList AppTile::titleLines() const
         line.setLineWidth(width);
         if (lines.size() == 1) {
             // The second line takes the rest of the title, cut to fit.
-            lines.append(metrics.elidedText(m_entry.title.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            lines.append(metrics.elidedText(title.mid(line.textStart()).simplified(), Qt::ElideRight, width));
             break;
         }
-        lines.append(m_entry.title.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(title.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     return lines;

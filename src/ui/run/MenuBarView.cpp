@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace tolva {
@@ -32,7 +33,7 @@ void fill(QMenu& menu, AppModel& model, const std::function<void()>& openMainWin
     const QList<Item> pending = model.pendingUpdates();
     addLine(menu, menuBarView::statusLine(model, pending.size()))->setObjectName(QStringLiteral("menuBarStatus"));
     for (const Item& item : pending.mid(0, menuBarView::listedUpdates))
-        addLine(menu, plainText::forMenu(model.displayEntry(item).title));
+        addLine(menu, menuBarView::updateLine(model.displayEntry(item).title));
     if (pending.size() > menuBarView::listedUpdates)
         addLine(menu, tr("and %1 more").arg(pending.size() - menuBarView::listedUpdates));
     menu.addSeparator();
@@ -85,6 +86,21 @@ QString menuBarView::statusLine(const AppModel& model, qsizetype pending)
     if (pending > 0)
         return QCoreApplication::translate("tolva::MenuBarView", "%n update available", nullptr, int(pending));
     return tr("Everything is up to date");
+}
+
+QString menuBarView::updateLine(const QString& title)
+{
+    QString shown = plainText::withoutControls(title);
+    if (shown.size() > updateTitleLength) {
+        // Cut between whole characters, and before the ampersands are
+        // doubled, so that no lone one is left to underline a letter.
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
+        characters.setPosition(updateTitleLength - 1);
+        if (!characters.isAtBoundary())
+            characters.toPreviousBoundary();
+        shown = shown.left(std::max<qsizetype>(0, characters.position())).trimmed() + QChar(0x2026);
+    }
+    return plainText::forMenu(shown);
 }
 
 QMenu* makeMenuBarView(AppModel& model, std::function<void()> openMainWindow, QWidget* parent)

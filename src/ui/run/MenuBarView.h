@@ -21,6 +21,13 @@ namespace menuBarView {
 
 // How many pending updates the menu names.
 inline constexpr int listedUpdates = 8;
+// The most characters of an update's title its entry shows; a longer title
+// ends in "…", so that one title can't make the menu as wide as the screen.
+inline constexpr int updateTitleLength = 60;
+
+// An update's entry: its title, cut to updateTitleLength characters, as a
+// menu shows it.
+QString updateLine(const QString& title);
 
 // The menu's first line: "Installing…", "Checking for updates…", "3 updates
 // available" or "Everything is up to date".

@@ -3,15 +3,16 @@
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Symbols.h"
+#include "ui/run/LimitedLinesLabel.h"
 #include "ui/run/StepRow.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,29 +52,16 @@ void setSymbol(QLabel& icon, const QString& symbol, style::SystemColor color)
                                    icon.devicePixelRatioF()));
 }
 
-// The text cut to at most `lines` lines of `width`, the last one ending in
-// an ellipsis when something was left out.
-QString elidedToLines(const QString& text, const QFont& font, int width, int lines)
+// A button's title cut to `width`, cut before its ampersands are doubled
+// so that no lone one is left.
+QString buttonTitle(const QString& title, const QFontMetrics& metrics, int width)
 {
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    int shown = 0;
-    int lastStart = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (++shown == lines)
-            lastStart = line.textStart();
-        if (shown > lines) {
-            layout.endLayout();
-            const QString head = text.left(lastStart);
-            return head + QFontMetrics(font).elidedText(text.mid(lastStart), Qt::ElideRight, width);
-        }
-    }
-    layout.endLayout();
-    return text;
+    return plainText::forMenu(metrics.elidedText(plainText::withoutControls(title), Qt::ElideRight, width));
 }
+
+// The widest "Stop After …" gets: the rest of the button row keeps its room
+// whatever the running step's name.
+constexpr int widestStopAfter = style::points(280);
 
 } // namespace
 
@@ -84,7 +72,7 @@ RunView::RunView(AppModel& model, QWidget* parent)
     , m_progressTitle(plainText::label(QString(), this))
     , m_progress(new QProgressBar(this))
     , m_list(new QScrollArea(this))
-    , m_skipped(plainText::label(QString()))
+    , m_skipped(new LimitedLinesLabel(2))
     , m_stopNow(new QPushButton(tr("Stop Now"), this))
     , m_stopAfter(new QPushButton(this))
     , m_retry(new QPushButton(tr("Retry Unfinished"), this))
@@ -115,7 +103,6 @@ RunView::RunView(AppModel& model, QWidget* parent)
     m_rowsLayout->setSpacing(style::points(8));
     m_skipped->setObjectName(QStringLiteral("runSkipped"));
     m_skipped->setParent(rows);
-    m_skipped->setWordWrap(true);
     style::setTextColor(*m_skipped, style::SystemColor::secondary);
     m_rowsLayout->addWidget(m_skipped);
     m_rowsLayout->addStretch(1);
@@ -126,19 +113,18 @@ RunView::RunView(AppModel& model, QWidget* parent)
     m_list->setWidget(rows);
     m_list->viewport()->setAutoFillBackground(false);
     rows->setAutoFillBackground(false);
-    m_list->viewport()->installEventFilter(this);
 
     m_stopNow->setObjectName(QStringLiteral("runStopNow"));
     style::makeDestructive(*m_stopNow);
     m_stopAfter->setObjectName(QStringLiteral("runStopAfter"));
     m_retry->setObjectName(QStringLiteral("runRetry"));
     m_done->setObjectName(QStringLiteral("runDone"));
-    // Return presses Done, and only Done.
+    // Return presses Done, and only Done; it becomes the sheet's default
+    // once the view is in the sheet.
     for (QPushButton* button : {m_stopNow, m_stopAfter, m_retry}) {
         button->setAutoDefault(false);
         style::makeLarge(*button);
     }
-    m_done->setDefault(true);
     style::makeLarge(*m_done);
     m_plainRetry = m_retry->palette();
     connect(m_stopNow, &QPushButton::clicked, this, &RunView::stopNow);
@@ -323,12 +309,8 @@ void RunView::refresh()
     m_skipped->setVisible(!skipped.isEmpty());
     if (!skipped.isEmpty()) {
         const QString titles = model.formattedTitles(skipped);
-        m_skippedText = tr("Already installed, skipped: ") + titles;
+        m_skipped->setText(tr("Already installed, skipped: ") + titles);
         m_skipped->setToolTip(plainText::forToolTip(titles));
-        // Cut to the width it has once laid out on screen.
-        m_skipped->setText(m_skipped->isVisible()
-                               ? elidedToLines(m_skippedText, m_skipped->font(), m_skipped->width(), 2)
-                               : m_skippedText);
     }
 
     // The buttons: the stop buttons while it runs, the others once it ended.
@@ -341,7 +323,7 @@ void RunView::refresh()
         installer ? tr("macOS's installer is running with admin rights and can't be stopped partway. Stop After waits "
                        "for it.")
                   : tr("End this install right away and skip the rest"));
-    m_stopAfter->setText(plainText::forMenu(stopAfterTitle(model, run)));
+    m_stopAfter->setText(buttonTitle(stopAfterTitle(model, run), m_stopAfter->fontMetrics(), widestStopAfter));
     m_stopAfter->setEnabled(!stopped && !model.isPreparing());
 
     const bool setupRun = lastKind(model) == AppModel::RunKind::Kind::setup;
@@ -361,14 +343,16 @@ void RunView::refresh()
     m_done->setEnabled(!installing);
 }
 
-bool RunView::eventFilter(QObject* watched, QEvent* event)
+bool RunView::event(QEvent* event)
 {
-    // The skipped note keeps to two lines of the list's width.
-    if (watched == m_list->viewport() && event->type() == QEvent::Resize && !m_skippedText.isEmpty())
-        QTimer::singleShot(0, this, [this] {
-            m_skipped->setText(elidedToLines(m_skippedText, m_skipped->font(), m_skipped->width(), 2));
-        });
-    return QWidget::eventFilter(watched, event);
+    // A dialog records its default button only when the button is set as
+    // default inside it; without that record no default is left once focus
+    // has passed through another button.
+    if (event->type() == QEvent::ParentChange && qobject_cast<QDialog*>(window())) {
+        m_done->setDefault(false);
+        m_done->setDefault(true);
+    }
+    return QWidget::event(event);
 }
 
 void RunView::rebuildRows(const QList<InstallStep>& steps)

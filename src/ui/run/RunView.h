@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace tolva {
 
+class LimitedLinesLabel;
 class StepRow;
 
 // The sheet that follows a run: what the run is doing or how it ended, its
@@ -79,7 +80,7 @@ public:
     QString noteText() const;
     QScrollArea* stepList() const { return m_list; }
     QList<StepRow*> stepRows() const { return m_rows; }
-    QLabel* skippedNote() const { return m_skipped; }
+    LimitedLinesLabel* skippedNote() const { return m_skipped; }
     QPushButton* stopNowButton() const { return m_stopNow; }
     QPushButton* stopAfterButton() const { return m_stopAfter; }
     QPushButton* retryButton() const { return m_retry; }
@@ -89,7 +90,7 @@ public:
     static constexpr int refreshInterval = 100;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void scheduleRefresh();
@@ -109,8 +110,7 @@ private:
     QVBoxLayout* m_rowsLayout;
     QList<StepRow*> m_rows;
     QList<InstallStep> m_rowSteps; // the plan the rows were made for
-    QLabel* m_skipped;
-    QString m_skippedText; // before it was cut to two lines
+    LimitedLinesLabel* m_skipped;
     QPushButton* m_stopNow;
     QPushButton* m_stopAfter;
     QPushButton* m_retry;

@@ -62,6 +62,11 @@ QString SlowStepNote::text() const
     return m_text->text();
 }
 
+bool SlowStepNote::watchesClock() const
+{
+    return m_timer->isActive() && m_timer->interval() == interval;
+}
+
 void SlowStepNote::refresh()
 {
     const std::optional<QString> note = message(m_started, QDateTime::currentDateTime());

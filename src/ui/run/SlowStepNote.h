@@ -29,6 +29,9 @@ public:
 
     // How often the note looks at the clock.
     static constexpr int interval = 15'000;
+    // Whether it looks at the clock on that schedule now: from the moment
+    // it is drawn until it is hidden.
+    bool watchesClock() const;
 
     // Looks at the clock now.
     void refresh();

@@ -2,6 +2,7 @@
 
 #include "model/Settings.h"
 #include "system/CommandLineToolsInstaller.h"
+#include "ui/common/DataLabels.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/common/Symbols.h"
@@ -25,6 +26,9 @@ using Kind = InstallStep::Action::Kind;
 enum Slot { slowNoteSlot, liveSlot, installedDetailsSlot, hintSlot, appStoreSlot, failedDetailsSlot, slotCount };
 
 constexpr int iconFrame = style::points(18);
+// The widest a status gets; a longer one (a skip reason naming a long
+// prerequisite) is cut, so that the title always keeps some room.
+constexpr int widestStatus = style::points(240);
 
 bool isItemAction(Kind kind)
 {
@@ -32,9 +36,12 @@ bool isItemAction(Kind kind)
         || kind == Kind::hold;
 }
 
+// A small button that Return never presses: in the run sheet Return
+// belongs to Done.
 void makeSmall(QPushButton& button)
 {
     button.setFont(style::font(style::TextStyle::callout));
+    button.setAutoDefault(false);
 }
 
 } // namespace
@@ -44,8 +51,8 @@ StepRow::StepRow(AppModel& model, InstallStep step, QWidget* parent)
     , m_model(&model)
     , m_step(std::move(step))
     , m_icon(new QLabel(this))
-    , m_title(plainText::label(model.stepTitle(m_step.action), this))
-    , m_status(plainText::label(QString(), this))
+    , m_title(new ElidedLabel(model.stepTitle(m_step.action), this))
+    , m_status(new ElidedLabel(QString(), this))
 {
     setObjectName(QStringLiteral("stepRow"));
     m_icon->setObjectName(QStringLiteral("stepRowSymbol"));
@@ -54,6 +61,7 @@ StepRow::StepRow(AppModel& model, InstallStep step, QWidget* parent)
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_status->setObjectName(QStringLiteral("stepRowStatus"));
     m_status->setFont(style::font(style::TextStyle::callout));
+    m_status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     style::setTextColor(*m_status, style::SystemColor::secondary);
 
     auto* frame = new QWidget(this);
@@ -250,7 +258,13 @@ void StepRow::setState(const std::optional<Outcome>& outcome, const QStringList&
         m_spinner->show();
     }
     const QString status = statusText(action, outcome, isCurrent);
-    m_status->setText(status);
+    if (status != m_status->text()) {
+        m_status->setText(status);
+        // The status keeps the room it needs; the title gets the rest.
+        const int needed = m_status->fontMetrics().horizontalAdvance(plainText::forLine(status));
+        const QMargins margins = m_status->contentsMargins();
+        m_status->setFixedWidth(std::min(needed, widestStatus) + margins.left() + margins.right() + 1);
+    }
     m_title->parentWidget()->setAccessibleName(m_title->text() + QStringLiteral(", ") + status);
 
     // While it runs: the note once it runs long, and its output so far.

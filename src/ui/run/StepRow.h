@@ -15,6 +15,7 @@ class QPushButton;
 namespace tolva {
 
 class ConsoleView;
+class ElidedLabel;
 class ProgressIndicator;
 class SlowStepNote;
 class StepDetails;
@@ -81,8 +82,8 @@ private:
     std::optional<Symbol> m_symbol;
     QLabel* m_icon;
     ProgressIndicator* m_spinner = nullptr;
-    QLabel* m_title;
-    QLabel* m_status;
+    ElidedLabel* m_title;
+    ElidedLabel* m_status;
     SlowStepNote* m_slowNote = nullptr;
     ConsoleView* m_live = nullptr;
     StepDetails* m_details = nullptr;
