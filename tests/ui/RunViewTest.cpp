@@ -496,6 +496,7 @@ TEST(RunView, LongTitlesAreCutAndEveryStatusAndButtonStaysInView)
                 && rows[0]->details()->console()->isVisible();
         }));
         settle();
+        EXPECT_TRUE(rows[3]->slowNote()->watchesClock());
         saveScreenshot(view, QStringLiteral("run-view-long-titles-") + suffix);
 
         // Sideways, in the list.
