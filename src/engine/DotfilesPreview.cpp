@@ -47,7 +47,8 @@ void removeEmptyBackupFolders(const DotfilesPreview& preview, const QString& fol
     const QString prefix = preview.backupDirectory + u'/';
     for (QString current = folder; current == preview.backupDirectory || current.startsWith(prefix);
          current = DotfileFiles::parentPath(current)) {
-        if (::rmdir(QFile::encodeName(current).constData()) != 0 || current == preview.backupDirectory)
+        const bool removed = ::rmdir(QFile::encodeName(current).constData()) == 0 || errno == ENOENT;
+        if (!removed || current == preview.backupDirectory)
             return;
     }
 }
@@ -145,6 +146,7 @@ DotfilesRestoreResult DotfilesPreview::restore(std::stop_token stop, const Befor
         DotfileFiles::createFolders(folder);
 
         const QString staging = folder + u'/' + stagingName();
+        std::optional<QString> backupItem;
         try {
             if (change.file.mode == Dotfile::Mode::copy) {
                 DotfileFiles::copyItem(change.source, staging);
@@ -155,7 +157,6 @@ DotfilesRestoreResult DotfilesPreview::restore(std::stop_token stop, const Befor
             }
             verify(change);
 
-            std::optional<QString> backupItem;
             if (change.action == Action::replace) {
                 backupItem = backupDirectory + u'/' + change.file.destination.value();
                 DotfileFiles::createFolders(DotfileFiles::parentPath(*backupItem));
@@ -168,6 +169,8 @@ DotfilesRestoreResult DotfilesPreview::restore(std::stop_token stop, const Befor
             ++result.restored;
         } catch (...) {
             DotfileFiles::removeItemQuietly(staging);
+            if (backupItem)
+                removeEmptyBackupFolders(*this, DotfileFiles::parentPath(*backupItem));
             throw;
         }
     }
