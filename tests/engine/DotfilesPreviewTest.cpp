@@ -618,6 +618,33 @@ TEST_F(DotfilesPreviewRestore, BackupsOnAnotherVolumeKeepEveryReplacedOriginal)
     EXPECT_EQ(readFile(inHome(QStringLiteral("elsewhere/gitconfig"))), "old gitconfig");
 }
 
+// Across volumes, a folder that could be copied but only partly removed: the
+// copy is the one whole item left, and the message says where it is.
+TEST_F(DotfilesPreviewRestore, APartlyRemovedFolderNamesItsWholeCopy)
+{
+    writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
+    writeFile(inHome(QStringLiteral(".config/nvim/a.lua")), "a");
+    const QString locked = writeFile(inHome(QStringLiteral(".config/nvim/z.lua")), "z");
+    const std::optional<QString> oldFolder = fingerprintOf(inHome(QStringLiteral(".config/nvim")));
+    const ImmutableFile immutable(locked);
+    if (!immutable.isSet())
+        GTEST_SKIP() << "files can't be made immutable here (needs the privilege and a file system with the flag)";
+    const DotfilesPreview preview
+        = this->preview({dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), Mode::copy)});
+    const RenameFault otherVolume(EXDEV);
+
+    const QString message = failureMessage([&] { preview.restore(); });
+
+    const QString copy = preview.backupDirectory + QStringLiteral("/.config/nvim");
+    EXPECT_EQ(message, QStringLiteral("Couldn't back up ~/.config/nvim: “z.lua” couldn’t be removed because you don’t "
+                                      "have permission to access it. Part of it was removed; a whole copy is at ")
+                           + copy + QStringLiteral(". Earlier completed files remain restored. Backups are at ")
+                           + preview.backupDirectory + u'.');
+    EXPECT_EQ(fingerprintOf(copy), oldFolder);
+    EXPECT_EQ(readFile(locked), "z");
+    EXPECT_EQ(stagingItems(backups), QStringList());
+}
+
 // A replaced folder holding a symbolic link, with the backups on another
 // volume: the backup keeps the link as a link, as a rename does.
 TEST_F(DotfilesPreviewRestore, AFolderWithLinksIsBackedUpAcrossVolumesWithItsLinks)
