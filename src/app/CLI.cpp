@@ -40,12 +40,12 @@ const QString applyVerb = QStringLiteral("apply");
 const QString dryRunOption = QStringLiteral("--dry-run");
 
 // Characters that reorder or break what follows them on a terminal: the
-// directional marks, embeddings, overrides and isolates, and the line and
-// paragraph separators.
+// directional marks (the Arabic letter mark among them), embeddings,
+// overrides and isolates, and the line and paragraph separators.
 bool steersTheTerminal(char16_t c)
 {
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
-        || c == 0x2028 || c == 0x2029;
+        || c == 0x061C || c == 0x2028 || c == 0x2029;
 }
 
 // Writes every byte unless the descriptor fails; 0, or the failure's errno.

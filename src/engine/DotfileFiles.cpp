@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <algorithm>
 #include <memory>
@@ -247,7 +248,7 @@ private:
 };
 
 void copyEntry(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath, int targetFolder,
-               const QByteArray& targetName, const QString& targetPath);
+               const QByteArray& targetName, const QString& targetPath, Links links);
 
 void copyFile(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath, int targetFolder,
               const QByteArray& targetName, const QString& targetPath)
@@ -277,7 +278,7 @@ void copyFile(int sourceFolder, const QByteArray& sourceName, const QString& sou
 }
 
 void copyFolder(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath, int targetFolder,
-                const QByteArray& targetName, const QString& targetPath)
+                const QByteArray& targetName, const QString& targetPath, Links links)
 {
     struct stat opened;
     const Descriptor input = openEntry(sourceFolder, sourceName, sourcePath, true, opened);
@@ -287,25 +288,32 @@ void copyFolder(int sourceFolder, const QByteArray& sourceName, const QString& s
     if (!output.isOpen())
         throw FileSystemError::fromErrno(Operation::createFolder, targetPath);
     for (const QByteArray& child : entryNames(input.get(), sourcePath))
-        copyEntry(input.get(), child, childPath(sourcePath, child), output.get(), child, childPath(targetPath, child));
+        copyEntry(input.get(), child, childPath(sourcePath, child), output.get(), child, childPath(targetPath, child),
+                  links);
     // Only now: a folder without write permission for its owner could not
     // have been filled.
     if (::fchmod(output.get(), opened.st_mode & 07777) != 0)
         throw FileSystemError::fromErrno(Operation::write, targetPath);
 }
 
+// A link, where links are allowed, is copied as the link itself: its target
+// as stored, never what it points at.
 void copyEntry(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath, int targetFolder,
-               const QByteArray& targetName, const QString& targetPath)
+               const QByteArray& targetName, const QString& targetPath, Links links)
 {
     struct stat attributes;
     if (::fstatat(sourceFolder, sourceName.constData(), &attributes, AT_SYMLINK_NOFOLLOW) != 0)
         throw FileSystemError::fromErrno(Operation::copy, sourcePath, targetPath);
-    if (S_ISLNK(attributes.st_mode))
-        throw linkInRepository(sourcePath);
-    if (S_ISREG(attributes.st_mode))
+    if (S_ISLNK(attributes.st_mode)) {
+        if (links == Links::refused)
+            throw linkInRepository(sourcePath);
+        const QByteArray target = readLinkAt(sourceFolder, sourceName, sourcePath);
+        if (::symlinkat(target.constData(), targetFolder, targetName.constData()) != 0)
+            throw FileSystemError::fromErrno(Operation::write, targetPath);
+    } else if (S_ISREG(attributes.st_mode))
         copyFile(sourceFolder, sourceName, sourcePath, targetFolder, targetName, targetPath);
     else if (S_ISDIR(attributes.st_mode))
-        copyFolder(sourceFolder, sourceName, sourcePath, targetFolder, targetName, targetPath);
+        copyFolder(sourceFolder, sourceName, sourcePath, targetFolder, targetName, targetPath, links);
     else
         throw notRegular(sourcePath);
 }
@@ -479,36 +487,70 @@ void createLink(const QString& path, const QString& target)
 
 namespace {
 
-// A move between two volumes: a copy made with exclusive creates, checked
-// against the original, and only then the original removed. A link is
-// moved as the link itself.
+int systemRename(const QString& source, const QString& destination)
+{
+    return ::renameat2(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(destination).constData(),
+                       RENAME_NOREPLACE);
+}
+
+Rename& currentRename()
+{
+    static Rename rename = systemRename;
+    return rename;
+}
+
+// A move between two volumes: a copy made beside the destination under a
+// name of its own, checked against the original, put in place with a rename
+// that replaces nothing, and only then the original removed. Links anywhere
+// in the item are copied as links, as a rename keeps them.
 void copyThenRemove(const QString& source, const QString& destination)
 {
-    if (isSymbolicLink(source)) {
-        const QString target = linkTarget(source);
-        createLink(destination, target);
-        if (linkTarget(destination) != target) {
-            removeItemQuietly(destination);
+    if (itemAttributes(destination))
+        throw FileSystemError(Operation::move, EEXIST, source, destination);
+    const std::optional<QString> original = fingerprint(source, Links::allowed);
+    if (!original)
+        throw FileSystemError(Operation::move, ENOENT, source, destination);
+
+    const QString copy = parentPath(destination) + QStringLiteral("/.tolva-stage-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    try {
+        copyEntry(AT_FDCWD, encoded(source), source, AT_FDCWD, encoded(copy), copy, Links::allowed);
+        if (fingerprint(copy, Links::allowed) != original)
             throw DotfilesError::changed(source);
-        }
-    } else {
-        const std::optional<QString> original = fingerprint(source, Links::refused);
-        copyItem(source, destination);
-        if (!original || fingerprint(destination, Links::refused) != original) {
-            removeItemQuietly(destination);
-            throw DotfilesError::changed(source);
-        }
+        if (systemRename(copy, destination) != 0)
+            throw FileSystemError::fromErrno(Operation::move, source, destination);
+    } catch (...) {
+        removeItemQuietly(copy);
+        throw;
     }
-    removeItem(source);
+
+    try {
+        removeItem(source);
+    } catch (...) {
+        // An original still whole stays the one item; once part of it is
+        // gone, the copy is the only whole one and stays.
+        bool whole = false;
+        try {
+            whole = fingerprint(source, Links::allowed) == original;
+        } catch (...) {
+        }
+        if (whole)
+            removeItemQuietly(destination);
+        throw;
+    }
 }
 
 } // namespace
 
+void setRename(Rename rename)
+{
+    currentRename() = rename ? std::move(rename) : Rename(systemRename);
+}
+
 void moveExclusively(const QString& source, const QString& destination)
 {
     // A plain rename replaces a file or an empty folder at the destination.
-    if (::renameat2(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(destination).constData(), RENAME_NOREPLACE)
-        == 0)
+    if (currentRename()(source, destination) == 0)
         return;
     if (errno != EXDEV)
         throw FileSystemError::fromErrno(Operation::move, source, destination);
@@ -517,7 +559,7 @@ void moveExclusively(const QString& source, const QString& destination)
 
 void copyItem(const QString& source, const QString& destination)
 {
-    copyEntry(AT_FDCWD, encoded(source), source, AT_FDCWD, encoded(destination), destination);
+    copyEntry(AT_FDCWD, encoded(source), source, AT_FDCWD, encoded(destination), destination, Links::refused);
 }
 
 void removeItem(const QString& path)

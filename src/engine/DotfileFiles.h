@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -79,11 +80,23 @@ void createLink(const QString& path, const QString& target);
 
 // Moves an item. Refuses with FileSystemError (EEXIST or ENOTEMPTY) when
 // anything is at `destination`, an empty folder included. Between volumes
-// the item is copied (as `copyItem` does, or as a link when it is one), the
-// copy checked against the original's fingerprint and the original removed
-// without following links; a copy that doesn't match is removed again and
-// throws DotfilesError (changed), the original left in place.
+// the item is copied beside the destination (as `copyItem` does, but with
+// every symbolic link in it kept as a link), the copy checked against the
+// original's fingerprint, renamed into place and the original removed
+// without following links. A copy that doesn't match is removed again and
+// throws DotfilesError (changed), the original left in place. When the
+// original can't be removed, the removal's error is thrown; the copy goes
+// again if the original is still whole, and stays as the one whole item if
+// part of the original is gone.
 void moveExclusively(const QString& source, const QString& destination);
+
+// The rename `moveExclusively` tries first: 0, or -1 with errno set, as
+// renameat2 with RENAME_NOREPLACE.
+using Rename = std::function<int(const QString& source, const QString& destination)>;
+// Puts `rename` in place of the system's call for every later move, or the
+// system's call back for none: one that fails with EXDEV makes any two
+// folders act as two volumes. Set it while no move runs.
+void setRename(Rename rename);
 
 // Copies a file or a whole folder tree to `destination`, which must not
 // exist. Every entry gets the permission bits of its original. A symbolic

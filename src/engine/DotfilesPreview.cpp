@@ -3,11 +3,16 @@
 #include "engine/DotfileFiles.h"
 #include "model/DotfilesError.h"
 #include "system/CancellationError.h"
+#include "system/FileSystemError.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QUuid>
 
 #include <algorithm>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace tolva {
 namespace {
@@ -34,6 +39,53 @@ QString clause(const std::exception& error)
     return text;
 }
 
+// Removes the folders made for an entry's backup that hold nothing, from
+// `folder` up to the backup folder itself: a failed entry leaves no empty
+// backup behind, while what earlier entries backed up keeps its folders.
+void removeEmptyBackupFolders(const DotfilesPreview& preview, const QString& folder)
+{
+    const QString prefix = preview.backupDirectory + u'/';
+    for (QString current = folder; current == preview.backupDirectory || current.startsWith(prefix);
+         current = DotfileFiles::parentPath(current)) {
+        const bool removed = ::rmdir(QFile::encodeName(current).constData()) == 0 || errno == ENOENT;
+        if (!removed || current == preview.backupDirectory)
+            return;
+    }
+}
+
+// ". Backups are at <folder>." while the backup folder holds anything.
+QString backupsNote(const DotfilesPreview& preview)
+{
+    if (!DotfileFiles::itemAttributes(preview.backupDirectory))
+        return tr(".");
+    return tr(". Backups are at ") + preview.backupDirectory + tr(".");
+}
+
+// Moves what is at the destination into the backup folder. A refused rename
+// would name the backup folder as the place without permission, but this
+// restore made that folder: the refusal is about the item (an immutable
+// file, a folder it can't be taken out of), and the message says so.
+void backUp(const DotfilesPreview& preview, const DotfilesPreview::Change& change, const QString& backupItem)
+{
+    try {
+        DotfileFiles::moveExclusively(change.destination, backupItem);
+        return;
+    } catch (const std::exception& moving) {
+        const auto* fileError = dynamic_cast<const FileSystemError*>(&moving);
+        const bool refused = fileError && fileError->operation == FileSystemError::Operation::move
+            && (fileError->code == EPERM || fileError->code == EACCES)
+            && ::access(QFile::encodeName(DotfileFiles::parentPath(backupItem)).constData(), W_OK | X_OK) == 0;
+        const QString reason = refused ? tr("you don’t have permission to move it") : clause(moving);
+        QString partly;
+        if (DotfileFiles::itemAttributes(backupItem))
+            partly = tr(". Part of it was removed; a whole copy is at ") + backupItem;
+        else
+            removeEmptyBackupFolders(preview, DotfileFiles::parentPath(backupItem));
+        throw DotfilesError::restore(tr("Couldn't back up ~/") + change.file.destination.value() + tr(": ") + reason
+                                     + partly + tr(". Earlier completed files remain restored") + backupsNote(preview));
+    }
+}
+
 // Puts the staged item at the destination; for a replaced entry the original
 // goes back when that fails. Neither move replaces anything that appeared at
 // the destination in the meantime.
@@ -53,10 +105,10 @@ void place(const DotfilesPreview& preview, const DotfilesPreview::Change& change
                                              + tr(". Its original is at ") + *backupItem
                                              + tr(". Moving it back also failed: ") + userMessage(movingBack));
             }
+            removeEmptyBackupFolders(preview, DotfileFiles::parentPath(*backupItem));
         }
         throw DotfilesError::restore(tr("Couldn't restore ") + destination + tr(": ") + clause(placing)
-                                     + tr(". Earlier completed files remain restored. Backups are at ")
-                                     + preview.backupDirectory + tr("."));
+                                     + tr(". Earlier completed files remain restored") + backupsNote(preview));
     }
 }
 
@@ -94,6 +146,7 @@ DotfilesRestoreResult DotfilesPreview::restore(std::stop_token stop, const Befor
         DotfileFiles::createFolders(folder);
 
         const QString staging = folder + u'/' + stagingName();
+        std::optional<QString> backupItem;
         try {
             if (change.file.mode == Dotfile::Mode::copy) {
                 DotfileFiles::copyItem(change.source, staging);
@@ -104,11 +157,10 @@ DotfilesRestoreResult DotfilesPreview::restore(std::stop_token stop, const Befor
             }
             verify(change);
 
-            std::optional<QString> backupItem;
             if (change.action == Action::replace) {
                 backupItem = backupDirectory + u'/' + change.file.destination.value();
                 DotfileFiles::createFolders(DotfileFiles::parentPath(*backupItem));
-                DotfileFiles::moveExclusively(change.destination, *backupItem);
+                backUp(*this, change, *backupItem);
                 result.backupDirectory = backupDirectory;
             }
             if (beforePlacing)
@@ -117,6 +169,8 @@ DotfilesRestoreResult DotfilesPreview::restore(std::stop_token stop, const Befor
             ++result.restored;
         } catch (...) {
             DotfileFiles::removeItemQuietly(staging);
+            if (backupItem)
+                removeEmptyBackupFolders(*this, DotfileFiles::parentPath(*backupItem));
             throw;
         }
     }

@@ -62,7 +62,10 @@ struct DotfilesPreview {
     // A stop request is seen before each entry that would change, and throws
     // CancellationError; entries restored before it stay restored. A failure
     // leaves earlier entries restored and the failing one as it was (see
-    // DotfilesError restore for the one exception), and removes its staging
+    // DotfilesError restore for the exceptions), and removes its staging item
+    // and every backup folder it made that holds nothing, the backup folder
+    // itself when no earlier entry put anything there. A failure to move a
+    // replaced item into the backups is DotfilesError restore naming the
     // item. `beforePlacing` lets tests act at the last moment.
     DotfilesRestoreResult restore(std::stop_token stop = {}, const BeforePlacing& beforePlacing = {}) const;
 

@@ -3,11 +3,11 @@
 #include "engine/DotfilesPreview.h"
 #include "engine/DotfilesRepository.h"
 #include "engine/MacPreferences.h"
+#include "model/Text.h"
 #include "system/WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QUrl>
 
 namespace tolva::SetupSteps {
 namespace {
@@ -51,20 +51,31 @@ QString englishList(const QStringList& names)
     return QLocale(QLocale::English, QLocale::UnitedStates).createSeparatedList(names);
 }
 
-// The repository as the run's output shows it: a web address without its
-// user part, which can hold an access token. The "git@host:" and
-// "ssh://user@host" forms name only an account and are shown as they are.
+} // namespace
+
 QString shownAddress(const QString& repository)
 {
-    const QUrl url(repository, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        || url.userInfo().isEmpty())
-        return repository;
-    return url.toString(QUrl::RemoveUserInfo);
+    // As validation reads it: the clone gets the trimmed address too.
+    const QString address = text::trimmedWhitespace(repository);
+    const QString lower = address.toLower();
+    const bool isWeb = lower.startsWith(QLatin1String("https:")) || lower.startsWith(QLatin1String("http:"));
+    if (!isWeb)
+        return address;
+    // Found in the text itself, not through a parser: an address that a
+    // parser refuses, or reads another way than git does, keeps no user part
+    // either. The authority runs from the slashes after the scheme to the
+    // first path, query or fragment mark.
+    qsizetype start = address.indexOf(u':') + 1;
+    while (start < address.size() && (address.at(start) == u'/' || address.at(start) == u'\\'))
+        ++start;
+    qsizetype end = start;
+    while (end < address.size() && !QStringView(u"/\\?#").contains(address.at(end)))
+        ++end;
+    const qsizetype at = QStringView(address).sliced(start, end - start).lastIndexOf(u'@');
+    if (at < 0)
+        return address;
+    return address.left(start) + address.mid(start + at + 1);
 }
-
-} // namespace
 
 QCoro::Task<void> restoreDotfiles(DotfilesConfiguration configuration, QString cloneFolder, QString backupsFolder,
                                   QString home, LineCallback onLine, std::stop_token stop)

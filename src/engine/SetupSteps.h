@@ -33,6 +33,12 @@ using LineCallback = std::function<void(const QString& line)>;
 QCoro::Task<void> restoreDotfiles(DotfilesConfiguration configuration, QString cloneFolder, QString backupsFolder,
                                   QString home, LineCallback onLine, std::stop_token stop = {});
 
+// The repository as a run's output shows it: trimmed as validation trims it,
+// and a web address (http or https, whether it parses or not) without its
+// user part, which can hold an access token. The "git@host:" and
+// "ssh://user@host" forms name only an account and are shown as they are.
+QString shownAddress(const QString& repository);
+
 // Tells each preference's value now and the one it gets; when anything
 // changes, writes a backup file in `backupsFolder`, then the values, then
 // restarts the Dock and the Finder where a change needs it. Runs to its end

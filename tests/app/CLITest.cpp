@@ -641,6 +641,7 @@ TEST(CLIPrint, ControlAndDirectionCharactersAreReplaced)
         {"\u202A\u202B\u202C\u202D", "\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"iso\u2066late\u2067d\u2068x\u2069", "iso\uFFFDlate\uFFFDd\uFFFDx\uFFFD"},
         {"marks\u200E\u200F", "marks\uFFFD\uFFFD"},
+        {"arabic letter mark\u061C\u0627", "arabic letter mark\uFFFD\u0627"},
         {"line\u2028para\u2029end", "line\uFFFDpara\uFFFDend"},
     };
     for (const auto& example : cases) {

@@ -1,6 +1,9 @@
 #include "engine/SetupSteps.h"
 
+#include "platform/PlistPreferencesStore.h"
+
 #include "AwaitOutcome.h"
+#include "BinaryPlistWriter.h"
 #include "MacPreferencesTestSupport.h"
 #include "StandInTools.h"
 #include "TestHome.h"
@@ -175,4 +178,24 @@ TEST_F(ApplyMacPreferences, InvalidListFailsBeforeAnyLine)
     EXPECT_TRUE(error);
     EXPECT_EQ(lines, QStringList());
     EXPECT_EQ(store->writes, QStringList());
+}
+
+// A preferences file of a few bytes that would expand to millions of objects
+// ends the step before its first line, and stays as it was.
+TEST_F(ApplyMacPreferences, FileThatWouldExpandPastAMillionObjectsFailsAtOnce)
+{
+    const QByteArray document = sharedLevelsPlist(22);
+    const QString file = home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), document);
+    auto onDisk = std::make_shared<platform::PlistPreferencesStore>(home.path(QStringLiteral("Library/Preferences")),
+                                                                    home.path(QStringLiteral("Managed")));
+    auto collect = [this](const QString& line) { lines.append(line); };
+
+    const std::exception_ptr error = awaitError(SetupSteps::applyMacPreferences(
+        {preference(dock, "autohide", Value::boolean(true))}, backups, onDisk, collect));
+
+    EXPECT_EQ(userMessage(error), "Couldn't read com.apple.dock.");
+    EXPECT_EQ(lines, QStringList());
+    EXPECT_EQ(backupFiles(backups), QStringList());
+    EXPECT_EQ(readFile(file), document);
+    EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
 }

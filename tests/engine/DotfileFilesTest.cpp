@@ -4,6 +4,7 @@
 #include "system/FileSystemError.h"
 
 #include "DotfilesTestSupport.h"
+#include "FileMoveFaults.h"
 #include "TestHome.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -320,36 +322,127 @@ TEST_F(DotfileFileSystem, AnExclusiveMoveNeverReplacesWhatIsThere)
         {"an empty folder", [](const QString& target) { QDir().mkpath(target); }},
         {"a link to nowhere", [](const QString& target) { makeLink(target, QStringLiteral("/nowhere")); }},
     };
-    for (const bool folder : {false, true}) {
-        for (const auto& row : cases) {
-            SCOPED_TRACE(std::string(row.what) + (folder ? " over a folder" : " over a file"));
-            const QString root = path(QStringLiteral("moves"));
-            QDir(root).removeRecursively();
-            const QString source = root + QStringLiteral("/source");
-            const QString target = root + QStringLiteral("/target");
-            if (folder)
-                writeFile(source + QStringLiteral("/inside"), "moved");
-            else
-                writeFile(source, "moved");
-            row.occupy(target);
-            const std::optional<QString> sourceBefore = fingerprintOf(source);
-            const std::optional<QString> targetBefore = fingerprintOf(target);
+    for (const bool acrossVolumes : {false, true}) {
+        std::optional<RenameFault> otherVolume;
+        if (acrossVolumes)
+            otherVolume.emplace(EXDEV);
+        for (const bool folder : {false, true}) {
+            for (const auto& row : cases) {
+                SCOPED_TRACE(std::string(row.what) + (folder ? " over a folder" : " over a file")
+                             + (acrossVolumes ? " on another volume" : ""));
+                const QString root = path(QStringLiteral("moves"));
+                QDir(root).removeRecursively();
+                const QString source = root + QStringLiteral("/source");
+                const QString target = root + QStringLiteral("/target");
+                if (folder)
+                    writeFile(source + QStringLiteral("/inside"), "moved");
+                else
+                    writeFile(source, "moved");
+                row.occupy(target);
+                const std::optional<QString> sourceBefore = fingerprintOf(source);
+                const std::optional<QString> targetBefore = fingerprintOf(target);
 
-            try {
-                DotfileFiles::moveExclusively(source, target);
-                ADD_FAILURE() << "moved over what was there";
-            } catch (const FileSystemError& error) {
-                EXPECT_TRUE(error.code == EEXIST || error.code == ENOTEMPTY) << error.code;
-                EXPECT_EQ(error.operation, FileSystemError::Operation::move);
+                try {
+                    DotfileFiles::moveExclusively(source, target);
+                    ADD_FAILURE() << "moved over what was there";
+                } catch (const FileSystemError& error) {
+                    EXPECT_TRUE(error.code == EEXIST || error.code == ENOTEMPTY) << error.code;
+                    EXPECT_EQ(error.operation, FileSystemError::Operation::move);
+                }
+                EXPECT_EQ(fingerprintOf(source), sourceBefore);
+                EXPECT_EQ(fingerprintOf(target), targetBefore);
+                EXPECT_EQ(stagingItems(root), QStringList());
             }
-            EXPECT_EQ(fingerprintOf(source), sourceBefore);
-            EXPECT_EQ(fingerprintOf(target), targetBefore);
         }
     }
 
     const QString free = path(QStringLiteral("moves/free"));
     DotfileFiles::moveExclusively(path(QStringLiteral("moves/source")), free);
     EXPECT_EQ(readFile(free + QStringLiteral("/inside")), "moved");
+}
+
+// Between volumes a move copies: links anywhere in the item stay links with
+// their targets as stored, never followed, as a rename keeps them.
+TEST_F(DotfileFileSystem, AMoveBetweenVolumesKeepsLinksAsLinks)
+{
+    const QString outside = writeFile(path(QStringLiteral("outside/hostname")), "host\n");
+    const QString tree = path(QStringLiteral("nvim"));
+    writeTree(tree);
+    makeLink(tree + QStringLiteral("/host"), outside);
+    makeLink(tree + QStringLiteral("/lua/up"), QStringLiteral("../../outside"));
+    makeLink(tree + QStringLiteral("/locked/nowhere"), QStringLiteral("/nowhere/at/all"));
+    ::chmod(QFile::encodeName(tree + QStringLiteral("/locked")).constData(), 0555);
+    const QString topLink = path(QStringLiteral("gitconfig"));
+    makeLink(topLink, outside);
+    const std::optional<QString> treeBefore = fingerprintOf(tree);
+    const std::optional<QString> outsideBefore = fingerprintOf(path(QStringLiteral("outside")));
+    const RenameFault otherVolume(EXDEV);
+
+    const QString backups = path(QStringLiteral("backups"));
+    QDir().mkpath(backups);
+    DotfileFiles::moveExclusively(tree, backups + QStringLiteral("/nvim"));
+    DotfileFiles::moveExclusively(topLink, backups + QStringLiteral("/gitconfig"));
+
+    EXPECT_EQ(fingerprintOf(backups + QStringLiteral("/nvim")), treeBefore);
+    EXPECT_EQ(DotfileFiles::linkTarget(backups + QStringLiteral("/nvim/host")), outside);
+    EXPECT_EQ(DotfileFiles::linkTarget(backups + QStringLiteral("/nvim/lua/up")), QStringLiteral("../../outside"));
+    EXPECT_EQ(DotfileFiles::linkTarget(backups + QStringLiteral("/nvim/locked/nowhere")),
+              QStringLiteral("/nowhere/at/all"));
+    EXPECT_EQ(DotfileFiles::linkTarget(backups + QStringLiteral("/gitconfig")), outside);
+    EXPECT_FALSE(DotfileFiles::itemAttributes(tree));
+    EXPECT_FALSE(DotfileFiles::itemAttributes(topLink));
+    EXPECT_EQ(fingerprintOf(path(QStringLiteral("outside"))), outsideBefore);
+    EXPECT_EQ(stagingItems(home.home()), QStringList());
+}
+
+// What can't be copied stops the move before anything changes, and the
+// message names the item where it is.
+TEST_F(DotfileFileSystem, AMoveBetweenVolumesThatCantCopyChangesNothing)
+{
+    const QString tree = path(QStringLiteral("config/nvim"));
+    writeTree(tree);
+    makePipe(tree + QStringLiteral("/lua/fifo"));
+    const std::optional<QString> treeBefore = fingerprintOf(tree + QStringLiteral("/bin"));
+    const RenameFault otherVolume(EXDEV);
+    QDir().mkpath(path(QStringLiteral("backups")));
+
+    EXPECT_EQ(failureMessage([&] { DotfileFiles::moveExclusively(tree, path(QStringLiteral("backups/nvim"))); }),
+              tree + QStringLiteral("/lua/fifo isn't a regular file, folder or symbolic link."));
+
+    EXPECT_EQ(fingerprintOf(tree + QStringLiteral("/bin")), treeBefore);
+    EXPECT_TRUE(DotfileFiles::itemAttributes(tree + QStringLiteral("/lua/fifo")));
+    EXPECT_EQ(QDir(path(QStringLiteral("backups"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+// An original that can't be removed after it was copied: while it is whole
+// the copy goes again; once part of it is gone the copy is the whole one
+// and stays.
+TEST_F(DotfileFileSystem, AMoveBetweenVolumesWhoseOriginalStaysKeepsOneWholeItem)
+{
+    const QString file = writeFile(path(QStringLiteral("home/.zshrc2")), "mine");
+    const QString tree = path(QStringLiteral("home/nvim"));
+    writeFile(tree + QStringLiteral("/a.lua"), "a");
+    writeFile(tree + QStringLiteral("/z.lua"), "z");
+    const std::optional<QString> treeBefore = fingerprintOf(tree);
+    const ImmutableFile lockedFile(file);
+    const ImmutableFile lockedInTree(tree + QStringLiteral("/z.lua"));
+    if (!lockedFile.isSet() || !lockedInTree.isSet())
+        GTEST_SKIP() << "files can't be made immutable here (needs the privilege and a file system with the flag)";
+    const QString backups = path(QStringLiteral("backups"));
+    QDir().mkpath(backups);
+    const RenameFault otherVolume(EXDEV);
+
+    EXPECT_EQ(failureMessage([&] { DotfileFiles::moveExclusively(file, backups + QStringLiteral("/.zshrc2")); }),
+              "“.zshrc2” couldn’t be removed because you don’t have permission to access it.");
+    EXPECT_EQ(readFile(file), "mine");
+    EXPECT_FALSE(DotfileFiles::itemAttributes(backups + QStringLiteral("/.zshrc2")));
+
+    EXPECT_EQ(failureMessage([&] { DotfileFiles::moveExclusively(tree, backups + QStringLiteral("/nvim")); }),
+              "“z.lua” couldn’t be removed because you don’t have permission to access it.");
+    EXPECT_FALSE(DotfileFiles::itemAttributes(tree + QStringLiteral("/a.lua")));
+    EXPECT_EQ(fingerprintOf(backups + QStringLiteral("/nvim")), treeBefore);
+    EXPECT_EQ(stagingItems(path(QStringLiteral("backups"))), QStringList());
 }
 
 TEST_F(DotfileFileSystem, RemovalNeverFollowsALink)

@@ -7,6 +7,7 @@
 
 #include "AwaitOutcome.h"
 #include "DotfilesTestSupport.h"
+#include "FileMoveFaults.h"
 #include "TestHome.h"
 
 #include <QDir>
@@ -426,9 +427,10 @@ TEST_F(DotfilesPreviewRestore, WhatAppearsAtTheLastMomentIsNeitherReplacedNorLos
                                        + QStringLiteral(": “.tolva-stage-")))
             << message.toStdString();
         if (row.entry == 0) {
-            EXPECT_TRUE(message.endsWith(moveRefused + QStringLiteral(". Earlier completed files remain restored. ")
-                                         + QStringLiteral("Backups are at ") + preview.backupDirectory + u'.'))
+            // Nothing was backed up: no folder to name, none made.
+            EXPECT_TRUE(message.endsWith(moveRefused + QStringLiteral(". Earlier completed files remain restored.")))
                 << message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory));
         } else {
             const QString original = preview.backupDirectory + QStringLiteral("/.b");
             EXPECT_EQ(readFile(original), "old b");
@@ -459,12 +461,95 @@ TEST_F(DotfilesPreviewRestore, AFailedPlacementPutsTheReplacedItemBack)
         });
     });
 
+    // .a was created, not replaced: once .b is back the backups hold nothing.
     EXPECT_EQ(message, QStringLiteral("Couldn't restore ~/.b: The file “") + QFileInfo(staging).fileName()
-                           + QStringLiteral("” doesn’t exist. Earlier completed files remain restored. Backups are at ")
-                           + preview.backupDirectory + u'.');
+                           + QStringLiteral("” doesn’t exist. Earlier completed files remain restored."));
     EXPECT_EQ(readFile(inHome(QStringLiteral(".b"))), "old b");
     EXPECT_EQ(readFile(inHome(QStringLiteral(".a"))), "new a");
-    EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory + QStringLiteral("/.b")));
+    EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory));
+}
+
+// A replaced item that can't be moved into the backups (an immutable file,
+// say) is named as the item at fault, not the backup folder; the entry stays
+// as it was, entries done before stay done, and no backup folder is left
+// empty.
+TEST_F(DotfilesPreviewRestore, AnItemThatCantBeBackedUpIsNamedAndLeavesNoEmptyBackupFolder)
+{
+    const struct {
+        const char* what;
+        bool replacesFirst;    // an entry before it replaces .zshrc
+        QString refused;       // relative to the home
+        bool leavesBackups;
+    } rows[] = {
+        {"the only replaced entry, nested", false, QStringLiteral(".config/zsh/.zshrc2"), false},
+        {"after a replaced entry", true, QStringLiteral(".zshrc2"), true},
+        {"after a replaced entry, nested", true, QStringLiteral(".config/zsh/.zshrc2"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DotfileFiles::removeItem(inHome(QStringLiteral(".config")));
+        writeFile(inCopy(QStringLiteral("zshrc")), "new zshrc");
+        writeFile(inCopy(QStringLiteral("zshrc2")), "new zshrc2");
+        writeFile(inHome(QStringLiteral(".zshrc")), "old zshrc");
+        writeFile(inHome(row.refused), "old zshrc2");
+        QList<Dotfile> files{dotfile(QStringLiteral("zshrc2"), row.refused, Mode::copy)};
+        if (row.replacesFirst)
+            files.prepend(dotfile(QStringLiteral("zshrc"), QStringLiteral(".zshrc"), Mode::copy));
+        const DotfilesPreview preview = this->preview(files);
+        const QString refused = inHome(row.refused);
+        const RenameFault immutable(EPERM, [&](const QString& source, const QString&) { return source == refused; });
+
+        const QString message = failureMessage([&] { preview.restore(); });
+
+        EXPECT_EQ(message, QStringLiteral("Couldn't back up ~/") + row.refused
+                               + QStringLiteral(": you don’t have permission to move it. Earlier completed files "
+                                                "remain restored")
+                               + (row.leavesBackups ? QStringLiteral(". Backups are at ") + preview.backupDirectory
+                                                    : QString())
+                               + u'.');
+        EXPECT_EQ(readFile(refused), "old zshrc2");
+        if (row.leavesBackups) {
+            EXPECT_EQ(readFile(inHome(QStringLiteral(".zshrc"))), "new zshrc");
+            EXPECT_EQ(readFile(preview.backupDirectory + QStringLiteral("/.zshrc")), "old zshrc");
+            EXPECT_EQ(QDir(preview.backupDirectory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{".zshrc"});
+        } else {
+            EXPECT_EQ(readFile(inHome(QStringLiteral(".zshrc"))), "old zshrc");
+            EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory));
+        }
+    }
+}
+
+// The same with a file that really is immutable, on one volume and across
+// two: the copy made for the backup goes again when the original can't be
+// removed.
+TEST_F(DotfilesPreviewRestore, AnImmutableItemIsLeftAsItWasWithNoBackupFolder)
+{
+    writeFile(inCopy(QStringLiteral("zshrc2")), "new zshrc2");
+    const QString refused = writeFile(inHome(QStringLiteral(".config/.zshrc2")), "old zshrc2");
+    const ImmutableFile immutable(refused);
+    if (!immutable.isSet())
+        GTEST_SKIP() << "files can't be made immutable here (needs the privilege and a file system with the flag)";
+    const QList<Dotfile> files{dotfile(QStringLiteral("zshrc2"), QStringLiteral(".config/.zshrc2"), Mode::copy)};
+    for (const bool acrossVolumes : {false, true}) {
+        SCOPED_TRACE(acrossVolumes ? "across volumes" : "on one volume");
+        std::optional<RenameFault> otherVolume;
+        if (acrossVolumes)
+            otherVolume.emplace(EXDEV);
+        const DotfilesPreview preview = this->preview(files);
+
+        const QString message = failureMessage([&] { preview.restore(); });
+
+        EXPECT_EQ(message, acrossVolumes ? QStringLiteral("Couldn't back up ~/.config/.zshrc2: “.zshrc2” couldn’t be "
+                                                          "removed because you don’t have permission to access it. "
+                                                          "Earlier completed files remain restored.")
+                                         : QStringLiteral("Couldn't back up ~/.config/.zshrc2: you don’t have "
+                                                          "permission to move it. Earlier completed files remain "
+                                                          "restored."));
+        EXPECT_EQ(readFile(refused), "old zshrc2");
+        EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory));
+        EXPECT_EQ(stagingItems(backups), QStringList());
+    }
 }
 
 // Each entry is checked again just before it is staged, not only once when
@@ -531,6 +616,63 @@ TEST_F(DotfilesPreviewRestore, BackupsOnAnotherVolumeKeepEveryReplacedOriginal)
     EXPECT_EQ(DotfileFiles::linkTarget(inHome(QStringLiteral(".config/nvim"))), inCopy(QStringLiteral("nvim")));
     EXPECT_EQ(readFile(inHome(QStringLiteral(".gitconfig"))), "new gitconfig");
     EXPECT_EQ(readFile(inHome(QStringLiteral("elsewhere/gitconfig"))), "old gitconfig");
+}
+
+// Across volumes, a folder that could be copied but only partly removed: the
+// copy is the one whole item left, and the message says where it is.
+TEST_F(DotfilesPreviewRestore, APartlyRemovedFolderNamesItsWholeCopy)
+{
+    writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
+    writeFile(inHome(QStringLiteral(".config/nvim/a.lua")), "a");
+    const QString locked = writeFile(inHome(QStringLiteral(".config/nvim/z.lua")), "z");
+    const std::optional<QString> oldFolder = fingerprintOf(inHome(QStringLiteral(".config/nvim")));
+    const ImmutableFile immutable(locked);
+    if (!immutable.isSet())
+        GTEST_SKIP() << "files can't be made immutable here (needs the privilege and a file system with the flag)";
+    const DotfilesPreview preview
+        = this->preview({dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), Mode::copy)});
+    const RenameFault otherVolume(EXDEV);
+
+    const QString message = failureMessage([&] { preview.restore(); });
+
+    const QString copy = preview.backupDirectory + QStringLiteral("/.config/nvim");
+    EXPECT_EQ(message, QStringLiteral("Couldn't back up ~/.config/nvim: “z.lua” couldn’t be removed because you don’t "
+                                      "have permission to access it. Part of it was removed; a whole copy is at ")
+                           + copy + QStringLiteral(". Earlier completed files remain restored. Backups are at ")
+                           + preview.backupDirectory + u'.');
+    EXPECT_EQ(fingerprintOf(copy), oldFolder);
+    EXPECT_EQ(readFile(locked), "z");
+    EXPECT_EQ(stagingItems(backups), QStringList());
+}
+
+// A replaced folder holding a symbolic link, with the backups on another
+// volume: the backup keeps the link as a link, as a rename does.
+TEST_F(DotfilesPreviewRestore, AFolderWithLinksIsBackedUpAcrossVolumesWithItsLinks)
+{
+    writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
+    const QString hostname = writeFile(inHome(QStringLiteral("etc/hostname")), "mac\n");
+    for (const Mode mode : {Mode::copy, Mode::link}) {
+        SCOPED_TRACE(Dotfile::toString(mode).toStdString());
+        DotfileFiles::removeItem(inHome(QStringLiteral(".config")));
+        writeFile(inHome(QStringLiteral(".config/nvim/init.vim")), "\" old");
+        makeLink(inHome(QStringLiteral(".config/nvim/host")), hostname);
+        const std::optional<QString> oldFolder = fingerprintOf(inHome(QStringLiteral(".config/nvim")));
+        const DotfilesPreview preview
+            = this->preview({dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), mode)});
+        ASSERT_EQ(preview.changes[0].action, Action::replace);
+        const RenameFault otherVolume(EXDEV);
+
+        EXPECT_EQ(preview.restore(), (DotfilesRestoreResult{1, 0, preview.backupDirectory}));
+
+        EXPECT_EQ(fingerprintOf(preview.backupDirectory + QStringLiteral("/.config/nvim")), oldFolder);
+        EXPECT_EQ(DotfileFiles::linkTarget(preview.backupDirectory + QStringLiteral("/.config/nvim/host")), hostname);
+        EXPECT_EQ(readFile(hostname), "mac\n");
+        if (mode == Mode::link)
+            EXPECT_EQ(DotfileFiles::linkTarget(inHome(QStringLiteral(".config/nvim"))), inCopy(QStringLiteral("nvim")));
+        else
+            EXPECT_EQ(fingerprintOf(inHome(QStringLiteral(".config/nvim")), Links::refused),
+                      preview.changes[0].sourceFingerprint);
+    }
 }
 
 TEST_F(DotfilesPreviewRestore, RunsOnALoadedRepository)

@@ -4,6 +4,7 @@
 
 #include "engine/MacPreferences.h"
 
+#include "BinaryPlistWriter.h"
 #include "MacPreferencesTestSupport.h"
 #include "TestHome.h"
 
@@ -285,6 +286,73 @@ TEST(PlistNesting, BinaryReferencesThatCannotBeFollowedAreRefused)
     QByteArray cut = nestedBinary(3);
     cut.chop(40);
     EXPECT_FALSE(platform::plistNesting::isWithin(cut)) << "cut short";
+}
+
+// libplist gives every reference its own copy: a file of a few bytes whose
+// containers share their children would fill the memory, and be written back
+// at that size. It is unreadable, and no write touches it.
+TEST_F(PlistPreferencesStore, FilesThatExpandPastAMillionObjectsAreUnreadableAndKept)
+{
+    const QByteArray document = sharedLevelsPlist(22);
+    ASSERT_EQ(document.size(), 157);
+    EXPECT_FALSE(platform::plistNesting::isWithin(document));
+    const QString file = home.writeFile("Library/Preferences/com.apple.dock.plist", document);
+
+    EXPECT_EQ(errorText([&] { MacPreferences::read(store, "com.apple.dock", "autohide"); }),
+              "Couldn't read com.apple.dock.");
+    EXPECT_EQ(store.copyValue("com.apple.dock", "autohide"), std::nullopt);
+    EXPECT_EQ(errorText([&] { MacPreferences::write(store, Value::boolean(true), "com.apple.dock", "autohide"); }),
+              "Couldn't save com.apple.dock / autohide. Earlier changes may already have been applied; the backup "
+              "keeps their original values.");
+    EXPECT_EQ(readFile(file), document);
+
+    home.writeFile("Managed/com.apple.dock.plist", document);
+    EXPECT_TRUE(store.isForced("com.apple.dock", "autohide")) << "a managed file that can't be read forces every key";
+}
+
+// The object count covers dictionary keys and every use of a shared object,
+// and the depth is the deepest path to an object, however it was met first.
+TEST(PlistNesting, CountsTheObjectsAndLevelsOfTheExpandedTree)
+{
+    BinaryPlistWriter sharedDeeper;
+    // {"a": 2, "b": 5}: 2 = [3], 3 = [], 5 = [6], 6 = [7], 7 = [2]; the array 2
+    // is met first at the second level and again at the fifth.
+    sharedDeeper.dictionary(0, {{1, 2}, {4, 5}});
+    sharedDeeper.string(1, "a");
+    sharedDeeper.array(2, {3});
+    sharedDeeper.array(3, {});
+    sharedDeeper.string(4, "b");
+    sharedDeeper.array(5, {6});
+    sharedDeeper.array(6, {7});
+    sharedDeeper.array(7, {2});
+
+    const struct {
+        const char* what;
+        QByteArray document;
+        int depthLimit;
+        quint32 objectLimit;
+        bool within;
+    } rows[] = {
+        // 2 + 2 + 2^3 leaves + 7 arrays.
+        {"3 shared levels, 19 objects", sharedLevelsPlist(3), 256, 19, true},
+        {"3 shared levels over 18", sharedLevelsPlist(3), 256, 18, false},
+        {"18 shared levels, 524,291 objects", sharedLevelsPlist(18), 256, platform::plistNesting::readableObjects, true},
+        {"19 shared levels, 1,048,579 objects", sharedLevelsPlist(19), 256, platform::plistNesting::readableObjects,
+         false},
+        {"200 shared levels, past any counter", sharedLevelsPlist(200), 256, platform::plistNesting::readableObjects,
+         false},
+        {"22 shared levels, 23 deep", sharedLevelsPlist(22), 23, std::numeric_limits<quint32>::max(), true},
+        {"22 shared levels, 22 allowed", sharedLevelsPlist(22), 22, std::numeric_limits<quint32>::max(), false},
+        {"a shared array met deeper later, 6 levels", sharedDeeper.document(), 6, 100, true},
+        {"a shared array met deeper later, 5 allowed", sharedDeeper.document(), 5, 100, false},
+        // Both keys count: the dictionary, two keys, two values.
+        {"XML, 5 objects", plistXml("<key>a</key><true/><key>b</key><array/>\n"), 256, 5, true},
+        {"XML, 4 allowed", plistXml("<key>a</key><true/><key>b</key><array/>\n"), 256, 4, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(platform::plistNesting::isWithin(row.document, row.depthLimit, row.objectLimit), row.within);
+    }
 }
 
 TEST_F(PlistPreferencesStore, DomainsThatCannotNameAFileAreRefused)

@@ -123,14 +123,47 @@ TEST_F(RestoreDotfiles, RepositoryThatCannotBeClonedLeavesOnlyTheDownloadingLine
 
 // The user part of a web address can be an access token: it never reaches
 // the run's output. Nothing listens on the discard port, so the clone fails
-// at once.
+// at once. Whitespace around the address passes validation, which trims it.
 TEST_F(RestoreDotfiles, TheDownloadingLineLeavesOutTheUserPartOfAWebAddress)
 {
     const QList<Dotfile> files{dotfile(QStringLiteral("zshrc"), QStringLiteral(".zshrc"))};
+    for (const QString& address : {QStringLiteral("https://secret-token@127.0.0.1:9/me/dotfiles.git"),
+                                   QStringLiteral(" https://secret-token@127.0.0.1:9/me/dotfiles.git"),
+                                   QStringLiteral("\thttps://secret-token@127.0.0.1:9/me/dotfiles.git \n")}) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_TRUE(restore(files, {}, address));
+        EXPECT_EQ(lines, QStringList{downloading(QStringLiteral("https://127.0.0.1:9/me/dotfiles.git"))});
+        EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("secret-token")));
+    }
+}
 
-    EXPECT_TRUE(restore(files, {}, QStringLiteral("https://secret-token@127.0.0.1:9/me/dotfiles.git")));
-    EXPECT_EQ(lines, QStringList{downloading(QStringLiteral("https://127.0.0.1:9/me/dotfiles.git"))});
-    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("secret-token")));
+TEST(RestoreDotfilesAddress, ShowsNoUserPartOfAWebAddressWhetherItParsesOrNot)
+{
+    const struct {
+        QString address;
+        QString shown;
+    } cases[] = {
+        {"https://example.com/me/dotfiles.git", "https://example.com/me/dotfiles.git"},
+        {"  https://token@example.com/me/dotfiles.git\n", "https://example.com/me/dotfiles.git"},
+        {"HTTPS://token:x-oauth@example.com:8443/me/d.git", "HTTPS://example.com:8443/me/d.git"},
+        {"http://token@example.com", "http://example.com"},
+        {"https://token@example.com?x=@y", "https://example.com?x=@y"},
+        {"https://example.com/me/a@b.git", "https://example.com/me/a@b.git"},
+        // Not addresses a parser takes, but git or a reader may still.
+        {"https://to ken@exa mple.com/x.git", "https://exa mple.com/x.git"},
+        {"https://a@b@example.com/x.git", "https://example.com/x.git"},
+        {"https:token@example.com/x.git", "https:example.com/x.git"},
+        {"https:\\\\token@example.com\\x.git", "https:\\\\example.com\\x.git"},
+        {"https://token@[::1/x.git", "https://[::1/x.git"},
+        // Other forms name an account only.
+        {"git@github.com:me/dotfiles.git", "git@github.com:me/dotfiles.git"},
+        {" ssh://git@example.com/me/d.git ", "ssh://git@example.com/me/d.git"},
+        {"file:///Users/me/dotfiles", "file:///Users/me/dotfiles"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.address.toStdString());
+        EXPECT_EQ(SetupSteps::shownAddress(example.address), example.shown);
+    }
 }
 
 TEST_F(RestoreDotfiles, RefusedConfigurationWritesNoLineAtAll)

@@ -2,6 +2,7 @@
 
 #include "../Screenshots.h"
 #include "../UrlCatcher.h"
+#include "FileMoveFaults.h"
 
 #include "ui/common/ProgressIndicator.h"
 #include "ui/editors/DotfilesPreviewView.h"
@@ -204,6 +205,37 @@ TEST(DotfilesPreviewView, ARestoreAfterAChangeShowsTheErrorAndOnlyDone)
     QTest::keyClick(&sheet, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.previewSheet() == nullptr; }, 5000));
     EXPECT_FALSE(editor.preview().has_value());
+}
+
+// An item that can't be moved into the backups (an immutable file) is named
+// in the error; the entry restored before it stays restored, and with
+// nothing backed up there is no backup folder and no "Show Backups".
+TEST(DotfilesPreviewView, AnItemThatCantBeBackedUpIsNamedWithoutAnEmptyBackupFolder)
+{
+    DotfilesEditorFixture f;
+    const QString home = f.home.modelHome.home.home();
+    f.home.modelHome.home.writeFile(QStringLiteral(".gitconfig"), "old git\n");
+    DotfilesView& editor = f.open(DotfilesConfiguration{
+        f.source.url(), QString(),
+        {f.dotfile(QStringLiteral(".zshrc"), QStringLiteral(".zshrc")),
+         f.dotfile(QStringLiteral(".gitconfig"), QStringLiteral(".gitconfig"), Dotfile::Mode::copy)}});
+    ASSERT_TRUE(f.load());
+    ASSERT_TRUE(f.preview());
+    DotfilesPreviewView& sheet = *editor.previewSheet();
+    const QString refused = home + QStringLiteral("/.gitconfig");
+    const RenameFault immutable(EPERM, [&](const QString& source, const QString&) { return source == refused; });
+
+    QTest::mouseClick(sheet.buttons().at(1), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.result().has_value() || sheet.error().has_value(); }, 30000));
+    const QString expected = QStringLiteral("Couldn't back up ~/.gitconfig: you don’t have permission to move it. "
+                                            "Earlier completed files remain restored.");
+    EXPECT_EQ(sheet.error(), expected);
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("dotfilesPreviewError"))->text(), expected);
+    EXPECT_EQ(buttonTexts(sheet), QStringList{"Done"});
+    EXPECT_FALSE(QFileInfo::exists(sheet.preview().backupDirectory));
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("/.zshrc")).isSymLink());
+    EXPECT_EQ(readText(refused), QStringLiteral("old git\n"));
+    saveScreenshot(sheet, QStringLiteral("dotfiles-review-backup-refused"));
 }
 
 // While the restore runs the sheet shows its progress and nothing closes
