@@ -66,23 +66,25 @@ protected:
     {
         QPainter painter(this);
         const QFontMetrics title(titleFont());
+        const QString shownTitle = plainText::forLine(m_entry.title);
         const int first = title.height();
-        int titleWidth = std::min(title.horizontalAdvance(m_entry.title) + 1, width());
+        int titleWidth = std::min(title.horizontalAdvance(shownTitle) + 1, width());
         if (showsId()) {
             const QFontMetrics id(idFont());
-            const int idWidth = std::min(id.horizontalAdvance(m_entry.id) + 1, width() / 3);
+            const QString shownId = plainText::forLine(m_entry.id);
+            const int idWidth = std::min(id.horizontalAdvance(shownId) + 1, width() / 3);
             titleWidth = std::min(titleWidth, width() - idWidth - style::points(idSpacing));
             painter.setFont(idFont());
             painter.setPen(style::color(style::SystemColor::tertiary, palette()));
             const QRect idRect(titleWidth + style::points(idSpacing), 0, width() - titleWidth - style::points(idSpacing),
                                first);
             painter.drawText(idRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             id.elidedText(m_entry.id, Qt::ElideRight, idRect.width()));
+                             id.elidedText(shownId, Qt::ElideRight, idRect.width()));
         }
         painter.setFont(titleFont());
         painter.setPen(style::color(style::SystemColor::primary, palette()));
         painter.drawText(QRect(0, 0, titleWidth, first), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         title.elidedText(m_entry.title, Qt::ElideRight, titleWidth));
+                         title.elidedText(shownTitle, Qt::ElideRight, titleWidth));
 
         if (!m_entry.summary || m_entry.summary->isEmpty())
             return;
@@ -91,9 +93,11 @@ protected:
 
 private:
     // At most two lines, the second cut with an ellipsis when more follows.
+    // Each line is drawn as a line of its own: no control of the summary
+    // reaches past it.
     void paintSummary(QPainter& painter, int top)
     {
-        const QString text = *m_entry.summary;
+        const QString text = plainText::withoutControls(*m_entry.summary);
         const QFontMetrics metrics(summaryFont());
         painter.setFont(summaryFont());
         painter.setPen(style::color(style::SystemColor::secondary, palette()));
@@ -112,12 +116,13 @@ private:
         }
         layout.endLayout();
         for (qsizetype index = 0; index < lines.size(); ++index) {
-            QString shown = text.mid(lines[index].first, lines[index].second);
+            QString shown = plainText::forLine(text.mid(lines[index].first, lines[index].second).trimmed());
             const bool last = index == lines.size() - 1;
             if (last)
-                shown = metrics.elidedText(text.mid(lines[index].first).simplified(), Qt::ElideRight, width());
+                shown = metrics.elidedText(plainText::forLine(text.mid(lines[index].first).simplified()),
+                                           Qt::ElideRight, width());
             painter.drawText(QRect(0, top + int(index) * metrics.lineSpacing(), width(), metrics.lineSpacing()),
-                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.trimmed());
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         }
     }
 

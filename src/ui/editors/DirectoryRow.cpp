@@ -1,5 +1,6 @@
 #include "ui/editors/DirectoryRow.h"
 
+#include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
 #include "ui/editors/DirectoryIcon.h"
 
@@ -41,7 +42,14 @@ int textsHeight()
     return lineHeight(titleFont()) + style::points(lineSpacing) + lineHeight(secondLineFont());
 }
 
-// One line of `text` in `rect`, cut with an ellipsis when it is longer.
+// The width of a data text as one line draws it.
+int lineWidth(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).horizontalAdvance(plainText::forLine(text));
+}
+
+// One line of the data text `text` in `rect`, cut with an ellipsis when it
+// is longer.
 void drawLine(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& colour,
               Qt::Alignment alignment = Qt::AlignLeft)
 {
@@ -49,7 +57,7 @@ void drawLine(QPainter& painter, const QRect& rect, const QString& text, const Q
         return;
     painter.setFont(font);
     painter.setPen(colour);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
+    const QString shown = QFontMetrics(font).elidedText(plainText::forLine(text), Qt::ElideRight, rect.width());
     painter.drawText(rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
 }
 
@@ -57,7 +65,7 @@ int detailTextWidth(const QString& detail)
 {
     if (detail.isEmpty())
         return 0;
-    return std::min(QFontMetrics(captionFont()).horizontalAdvance(detail) + 1, style::points(DirectoryRow::detailWidth));
+    return std::min(lineWidth(captionFont(), detail) + 1, style::points(DirectoryRow::detailWidth));
 }
 
 } // namespace
@@ -126,8 +134,8 @@ void DirectoryRow::paintTexts(QPainter& painter, const QRect& texts, const Conte
     if (const std::optional<QString> shownVersion = version(content)) {
         // The version keeps its width up to a third of the line; the title
         // gets the rest.
-        const int wanted = QFontMetrics(captionFont()).horizontalAdvance(*shownVersion) + 1;
-        const int titleWanted = QFontMetrics(titleFont()).horizontalAdvance(title(content)) + 1;
+        const int wanted = lineWidth(captionFont(), *shownVersion) + 1;
+        const int titleWanted = lineWidth(titleFont(), title(content)) + 1;
         const int versionWidth = std::min(wanted, texts.width() / 3);
         const int titleWidth
             = std::min(titleWanted, texts.width() - versionWidth - style::points(versionSpacing));
@@ -190,8 +198,8 @@ int DirectoryRow::trailingWidth() const
 
 QSize DirectoryRow::sizeHint() const
 {
-    const int texts = std::max(QFontMetrics(titleFont()).horizontalAdvance(title(m_content)),
-                               QFontMetrics(secondLineFont()).horizontalAdvance(secondLine(m_content)));
+    const int texts
+        = std::max(lineWidth(titleFont(), title(m_content)), lineWidth(secondLineFont(), secondLine(m_content)));
     const int width = style::points(DirectoryIcon::tileSize) + style::points(spacing) + std::min(texts, 360)
         + style::points(textsGap) + trailingWidth() + detailTextWidth(m_content.detail) + style::points(spacing);
     return {width, rowHeight()};

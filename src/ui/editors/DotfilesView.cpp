@@ -28,10 +28,13 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tolva {
 
@@ -858,10 +861,30 @@ void DotfilesView::openAddPopover()
     m_chosenPath.reset();
     m_isChoosingFile = true;
     m_popover->refresh();
-    m_popover->move(m_add->mapToGlobal(QPoint(0, m_add->height() + style::points(4))));
+    const QRect anchor(m_add->mapToGlobal(QPoint(0, 0)), m_add->size());
+    const QRect available = m_add->screen()->availableGeometry();
+    const QSize wanted(style::points(AddPopover::width), style::points(AddPopover::height));
+    const QRect placed = popoverGeometry(anchor, wanted, available, style::points(4));
+    m_popover->setFixedSize(placed.size());
+    m_popover->move(placed.topLeft());
     m_popover->show();
     m_popover->searchField()->setFocus();
     refresh();
+}
+
+QRect DotfilesView::popoverGeometry(const QRect& anchor, const QSize& size, const QRect& available, int gap)
+{
+    const int width = std::min(size.width(), available.width());
+    const int height = std::min(size.height(), available.height());
+    int top = anchor.bottom() + 1 + gap;
+    if (top + height > available.bottom() + 1) {
+        const int above = anchor.top() - gap - height;
+        // Above when it fits there, else wherever it shows whole.
+        top = above >= available.top() ? above : available.bottom() + 1 - height;
+    }
+    top = std::max(top, available.top());
+    const int left = std::clamp(anchor.left(), available.left(), available.right() + 1 - width);
+    return {left, top, width, height};
 }
 
 void DotfilesView::addSelectedFiles()

@@ -111,6 +111,11 @@ public:
     // The review sheet while it is open; null otherwise.
     DotfilesPreviewView* previewSheet() const { return m_sheet; }
 
+    // Where a popover of `size` opens from a button at `anchor` (both in
+    // screen coordinates): `gap` below it, or above it when it doesn't fit
+    // below, moved and cut to lie within `available`.
+    static QRect popoverGeometry(const QRect& anchor, const QSize& size, const QRect& available, int gap);
+
     // A row's editor settings locations: a section per editor with one entry
     // per settings name; `choose` gets the entry's home-relative path.
     static QMenu* locationMenu(const std::function<void(const QString& destination)>& choose,

@@ -200,14 +200,15 @@ public:
         symbols::paint(*painter, symbol, QStringLiteral("ellipsis.circle"),
                        style::color(style::SystemColor::accent, palette));
 
-        const QString value = index.data(CustomRows::valueRole).toString();
+        const QString value = plainText::forLine(index.data(CustomRows::valueRole).toString());
         const QFont body = style::font(style::TextStyle::body);
         const QFontMetrics bodyMetrics(body);
         const int valueRoom = std::min(bodyMetrics.horizontalAdvance(value) + style::points(2), row.width() / 3);
         const QRect valueRect(symbol.left() - style::points(8) - valueRoom, row.top(), valueRoom, row.height());
+        const int oneLine = Qt::AlignVCenter | Qt::TextSingleLine;
         painter->setFont(body);
         painter->setPen(style::color(style::SystemColor::secondary, palette));
-        painter->drawText(valueRect, Qt::AlignRight | Qt::AlignVCenter,
+        painter->drawText(valueRect, Qt::AlignRight | oneLine,
                           bodyMetrics.elidedText(value, Qt::ElideRight, valueRect.width()));
 
         const QRect labels(row.left(), row.top() + style::points(5), valueRect.left() - style::points(12) - row.left(),
@@ -217,14 +218,14 @@ public:
         const QRect keyRect(labels.left(), labels.top(), labels.width(), labels.height() / 2);
         const QRect domainRect(labels.left(), keyRect.bottom() + 1, labels.width(), labels.height() - keyRect.height());
         painter->setPen(style::color(style::SystemColor::primary, palette));
-        painter->drawText(keyRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          bodyMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                 keyRect.width()));
+        painter->drawText(keyRect, Qt::AlignLeft | oneLine,
+                          bodyMetrics.elidedText(plainText::forLine(index.data(Qt::DisplayRole).toString()),
+                                                 Qt::ElideRight, keyRect.width()));
         painter->setFont(caption);
         painter->setPen(style::color(style::SystemColor::secondary, palette));
-        painter->drawText(domainRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          captionMetrics.elidedText(index.data(CustomRows::domainRole).toString(), Qt::ElideRight,
-                                                    domainRect.width()));
+        painter->drawText(domainRect, Qt::AlignLeft | oneLine,
+                          captionMetrics.elidedText(plainText::forLine(index.data(CustomRows::domainRole).toString()),
+                                                    Qt::ElideRight, domainRect.width()));
 
         if (index.row() > 0) {
             painter->setPen(QPen(style::color(style::SystemColor::separator, palette), 1));

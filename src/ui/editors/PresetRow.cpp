@@ -202,7 +202,9 @@ QList<PresetRow::Entry> PresetRow::entries() const
     if (m_preset.range)
         entries.append({tr("Custom\u2026"), Choice::custom()});
     else if (isCustomValue(m_preset, m_choice))
-        entries.append({MacPreference::displayText(*m_choice.heldValue(), m_preset.domain, m_preset.key), m_choice});
+        entries.append({plainText::forLine(MacPreference::displayText(*m_choice.heldValue(), m_preset.domain,
+                                                                      m_preset.key)),
+                        m_choice});
     entries.append({{}, std::nullopt});
     entries.append({tr("System Default"), Choice::systemDefault()});
     return entries;
@@ -246,12 +248,17 @@ void PresetRow::showChoice()
         m_number->setValue(int(std::clamp<qint64>(integerValue(m_choice).value_or(m_preset.range->lowerBound),
                                                   m_number->minimum(), m_number->maximum())));
     }
-    // From the row's own palette: the title's is already coloured.
+    // From the row's own palette (the title's is already coloured), group
+    // by group: a row disabled while the editor works keeps its style once
+    // it is enabled again.
+    const style::SystemColor titleColor
+        = m_choice.kind() == Choice::Kind::unchanged ? style::SystemColor::secondary : style::SystemColor::primary;
+    QPalette rowPalette = palette();
     QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText,
-                          style::color(m_choice.kind() == Choice::Kind::unchanged ? style::SystemColor::secondary
-                                                                                  : style::SystemColor::primary,
-                                       palette()));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        rowPalette.setCurrentColorGroup(group);
+        titlePalette.setColor(group, QPalette::WindowText, style::color(titleColor, rowPalette));
+    }
     m_title->setPalette(titlePalette);
 }
 

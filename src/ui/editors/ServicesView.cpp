@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -53,6 +54,25 @@ const ServicePolicy* firstEntry(const SavedSetup& setup, const QString& name)
     const auto found = std::find_if(list.cbegin(), list.cend(),
                                     [&name](const ServicePolicy& policy) { return policy.formula.name == name; });
     return found == list.cend() ? nullptr : &*found;
+}
+
+// The keys that open a focused combo box in a form, F2 with them.
+bool opensPicker(const QKeyEvent& key)
+{
+    if (key.modifiers() == Qt::AltModifier)
+        return key.key() == Qt::Key_Down;
+    if (key.modifiers() != Qt::NoModifier && key.modifiers() != Qt::KeypadModifier)
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+    case Qt::Key_F4:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString choiceLabel(std::optional<ServiceState> state)
@@ -167,24 +187,34 @@ public:
         painter->setFont(nameFont);
         painter->setPen(style::color(style::SystemColor::primary, palette));
         painter->drawText(QRect(left, top, textWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(nameFont).elidedText(index.data(nameRole).toString(), Qt::ElideRight, textWidth));
+                          QFontMetrics(nameFont).elidedText(plainText::forLine(index.data(nameRole).toString()),
+                                                            Qt::ElideRight, textWidth));
         painter->setFont(statusFont);
         painter->setPen(style::color(style::SystemColor::secondary, palette));
         painter->drawText(QRect(left, top + nameHeight + style::points(2), textWidth, statusHeight),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(statusFont).elidedText(index.data(statusRole).toString(), Qt::ElideRight, textWidth));
+                          QFontMetrics(statusFont).elidedText(plainText::forLine(index.data(statusRole).toString()),
+                                                              Qt::ElideRight, textWidth));
 
         // The picker as a closed combo box with the row's choice.
         QStyleOptionComboBox combo;
         combo.initFrom(option.widget);
         combo.rect = picker;
-        combo.state = option.state & QStyle::State_Enabled;
+        // The current row of a focused list shows its picker focused.
+        combo.state = option.state & (QStyle::State_Enabled | QStyle::State_HasFocus);
         combo.editable = false;
         combo.frame = true;
         const QVariant choice = index.data(choiceRole);
         combo.currentText = choiceLabel(choice.isValid() ? std::optional(ServiceState(choice.toInt())) : std::nullopt);
         QStyle* style = option.widget ? option.widget->style() : QApplication::style();
         style->drawComplexControl(QStyle::CC_ComboBox, &combo, painter, option.widget);
+        if (combo.state & QStyle::State_HasFocus) {
+            // Readable on the focus fill.
+            const QColor text = palette.color(QPalette::HighlightedText);
+            for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+                combo.palette.setColor(role, text);
+            painter->setPen(text);
+        }
         style->drawControl(QStyle::CE_ComboBoxLabel, &combo, painter, option.widget);
         painter->restore();
     }
@@ -334,6 +364,11 @@ ServicesView::ServicesView(AppModel& model, const SavedSetup& setup, QWidget* pa
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // From the keyboard as a form's combo boxes: the arrows go from row to
+    // row, and Space, Return, F2 (or F4, Alt+Down) open the current row's
+    // picker.
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->installEventFilter(this);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAutoFillBackground(false);
@@ -408,13 +443,21 @@ void ServicesView::follow()
     for (const Row& row : std::as_const(m_rows))
         names.append(row.name);
     const QList<Ref> offered = candidates(m_setup, names);
-    auto* menu = new QMenu(m_addService);
-    menu->setObjectName(QStringLiteral("addServiceMenu"));
-    for (const Ref& formula : offered) {
-        QAction* action = menu->addAction(plainText::forMenu(formula.text()));
-        connect(action, &QAction::triggered, this, [this, formula] { setPolicy(formula, ServiceState::atLogin); });
+    // The same candidates keep the menu: one open while this Mac is read
+    // again stays open.
+    if (!m_addService->menu() || offered != m_offered) {
+        m_offered = offered;
+        auto* menu = new QMenu(m_addService);
+        menu->setObjectName(QStringLiteral("addServiceMenu"));
+        // One column that scrolls: a setup with thousands of tools would
+        // otherwise spread them over columns past the screen's edge.
+        menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
+        for (const Ref& formula : offered) {
+            QAction* action = menu->addAction(plainText::forMenu(formula.text()));
+            connect(action, &QAction::triggered, this, [this, formula] { setPolicy(formula, ServiceState::atLogin); });
+        }
+        m_addService->replaceMenu(menu);
     }
-    m_addService->replaceMenu(menu);
     m_addService->setEnabled(!offered.isEmpty());
     m_addService->setToolTip(offered.isEmpty() ? tr("Add command-line tools to this setup first")
                                                : tr("A tool in this setup that runs a background service"));
@@ -473,6 +516,20 @@ QComboBox* ServicesView::openPicker(const QString& name)
     m_list->scrollTo(index);
     m_list->edit(index);
     return qobject_cast<QComboBox*>(m_list->indexWidget(index));
+}
+
+bool ServicesView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_list || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const QModelIndex current = m_list->currentIndex();
+    if (!opensPicker(*static_cast<QKeyEvent*>(event)) || !current.isValid())
+        return QWidget::eventFilter(watched, event);
+    if (QComboBox* picker = openPicker(current.data(nameRole).toString())) {
+        picker->setFocus(Qt::OtherFocusReason);
+        picker->showPopup();
+    }
+    return true;
 }
 
 void ServicesView::showEvent(QShowEvent* event)

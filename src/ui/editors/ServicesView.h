@@ -89,6 +89,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class RowsModel;
@@ -100,6 +101,7 @@ private:
     QPointer<AppModel> m_model;
     SavedSetup m_setup;
     QList<Row> m_rows;
+    QList<Ref> m_offered; // the add menu's candidates
     RowsModel* m_rowsModel;
     QListView* m_list;
     QWidget* m_panel;

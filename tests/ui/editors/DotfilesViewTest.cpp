@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -531,3 +532,56 @@ TEST(SuggestedDestination, EditorSettingsGoToTheEditorsUserFolder)
 }
 
 } // namespace
+
+// The add popover opens below its button when it fits there, above it when
+// it doesn't, and always whole within the screen's available area, so that
+// "Cancel" and "Add Selected" stay in reach.
+TEST(DotfilesView, AddPopoverStaysWithinTheScreen)
+{
+    const QSize size(440, 380);
+    const QRect screen(0, 0, 1440, 900);
+    const struct {
+        const char* name;
+        QRect anchor;
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        {"room below", QRect(100, 100, 80, 24), screen, QRect(100, 128, 440, 380)},
+        {"no room below: above", QRect(100, 700, 80, 24), screen, QRect(100, 316, 440, 380)},
+        {"room neither below nor above: as low as it shows whole", QRect(100, 300, 80, 24), QRect(0, 0, 1440, 600),
+         QRect(100, 220, 440, 380)},
+        {"near the right edge", QRect(1300, 100, 80, 24), screen, QRect(1000, 128, 440, 380)},
+        {"a second screen under a menu bar", QRect(1500, 1000, 80, 24), QRect(1440, 25, 1280, 1000),
+         QRect(1500, 616, 440, 380)},
+        {"a screen lower than the popover", QRect(100, 200, 80, 24), QRect(0, 0, 1024, 300), QRect(100, 0, 440, 300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DotfilesView::popoverGeometry(c.anchor, size, c.available, 4), c.expected);
+    }
+
+    // Four file rows and the window low on the screen: it opens above.
+    DotfilesEditorFixture f;
+    DotfilesView& editor = f.open(DotfilesConfiguration{
+        f.source.url(), QString(),
+        {f.dotfile(QStringLiteral(".zshrc"), QStringLiteral(".zshrc")),
+         f.dotfile(QStringLiteral(".gitconfig"), QStringLiteral(".gitconfig")),
+         f.dotfile(QStringLiteral("zsh/zshrc"), QStringLiteral(".zshrc-extra")),
+         f.dotfile(QStringLiteral(".config/nvim"), QStringLiteral(".config/nvim"))}});
+    ASSERT_TRUE(f.load());
+    const QRect available = editor.screen()->availableGeometry();
+    const int buttonTop = editor.addButton()->mapTo(f.window.get(), QPoint(0, 0)).y();
+    f.window->move(available.left(), available.bottom() - 60 - buttonTop);
+    QTest::mouseClick(editor.addButton(), Qt::LeftButton);
+    QWidget* popover = editor.addPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(available.contains(popover->geometry()));
+    EXPECT_LT(popover->geometry().bottom(), editor.addButton()->mapToGlobal(QPoint(0, 0)).y()) << "above the button";
+    for (const char* name : {"dotfilesAddCancel", "dotfilesAddSelected"}) {
+        auto* button = popover->findChild<QPushButton*>(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(available.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << name;
+    }
+    saveScreenshot(*popover, QStringLiteral("dotfiles-add-popover-above"));
+    popover->close();
+}

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tolva;
 using namespace tolva::testing;
 
@@ -422,7 +424,63 @@ TEST(MacPreferencesView, ApplySummariesAndRefusals)
         EXPECT_FALSE(view.outcome());
         EXPECT_TRUE(f.store.writes.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(f.folder()));
+
+        // Applied once the key is free: the old error goes.
+        f.store.forced.clear();
+        view.applyToThisMac();
+        ASSERT_TRUE(f.settled());
+        EXPECT_FALSE(view.error());
+        EXPECT_FALSE(view.errorSection()->isVisible());
+        EXPECT_EQ(view.errorLabel()->text(), QString());
+        EXPECT_EQ(view.outcomeLabel()->text(), "Applied 1 change");
+        EXPECT_TRUE(view.outcomeLabel()->isVisible());
+        EXPECT_EQ(f.store.writes, QStringList{"com.apple.dock autohide"});
     }
+}
+
+// The editor is disabled while it works; its preset titles keep the style
+// of their choice through it: a row holding a value never looks like a
+// "Don't Change" row.
+TEST(MacPreferencesView, PresetTitlesKeepTheirStyleThroughTheBarsWork)
+{
+    EditorFixture f({setting(dock, "tilesize", Value::integer(64))});
+    f.mac(dock, "tilesize", Value::integer(48));
+    MacPreferencesView& view = f.open();
+    const auto title = [&view](const char* key) {
+        return view.presetRow(preset(dock, key).id())->titleLabel()->palette().color(QPalette::Active,
+                                                                                      QPalette::WindowText);
+    };
+    const QColor held = title("tilesize");
+    const QColor unchanged = title("magnification");
+    ASSERT_NE(held, unchanged);
+
+    QString backup;
+    const struct {
+        const char* name;
+        std::function<bool()> work;
+        QString outcome;
+    } steps[] = {
+        {"apply", [&] { view.applyToThisMac(); return f.settled(); }, QStringLiteral("Applied 1 change")},
+        {"restore from backup",
+         [&] {
+             f.panel.answers = {backup};
+             view.chooseBackup();
+             return QTest::qWaitFor([&] { return !f.panel.requests.isEmpty(); }) && f.settled();
+         },
+         QStringLiteral("Restored 1 change")},
+        {"undo", [&] { view.undo(); return f.settled(); }, QStringLiteral("Undone")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.work());
+        EXPECT_FALSE(view.error());
+        EXPECT_EQ(view.outcomeLabel()->text(), step.outcome);
+        EXPECT_EQ(title("tilesize"), held);
+        EXPECT_EQ(title("magnification"), unchanged);
+        if (backup.isEmpty() && !f.backups().isEmpty())
+            backup = QDir(f.folder()).filePath(f.backups().first());
+    }
+    saveScreenshot(view, QStringLiteral("mac-preferences-after-restore"));
 }
 
 // Undo puts the old values back with a backup of its own; a value changed

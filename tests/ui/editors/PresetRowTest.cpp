@@ -1,3 +1,4 @@
+#include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
 #include "ui/editors/PresetRow.h"
 
@@ -112,9 +113,12 @@ TEST(PresetRow, MenuOffersTheOptionsAndWhatTheSetupHolds)
          {"Don't Change", "-", "Small", "Medium", "Large", "Extra Large", "Custom\u2026", "-", "System Default"},
          "Custom\u2026", true},
         {"text, outside the options", screenshotFormat(), Choice::value(Value::string(QStringLiteral("gif"))),
-         {"Don't Change", "-", "PNG", "JPEG", "HEIC", "PDF", "TIFF", "gif", "-", "System Default"}, "gif", false},
+         {"Don't Change", "-", "PNG", "JPEG", "HEIC", "PDF", "TIFF", plainText::forLine("gif"), "-", "System Default"},
+         plainText::forLine("gif"), false},
         {"text, an empty value", screenshotFormat(), Choice::value(Value::string(QString())),
-         {"Don't Change", "-", "PNG", "JPEG", "HEIC", "PDF", "TIFF", "Empty", "-", "System Default"}, "Empty", false},
+         {"Don't Change", "-", "PNG", "JPEG", "HEIC", "PDF", "TIFF", plainText::forLine("Empty"), "-",
+          "System Default"},
+         plainText::forLine("Empty"), false},
         {"text, system default", screenshotFormat(), Choice::systemDefault(),
          {"Don't Change", "-", "PNG", "JPEG", "HEIC", "PDF", "TIFF", "-", "System Default"}, "System Default", false},
     };
@@ -138,11 +142,11 @@ TEST(PresetRow, FollowsTheEditorsChoice)
     EXPECT_EQ(row.titleLabel()->palette().color(QPalette::WindowText), secondary);
 
     row.setChoice(Choice::value(Value::string(QStringLiteral("bmp"))));
-    EXPECT_EQ(selectedTitle(row), "bmp");
+    EXPECT_EQ(selectedTitle(row), plainText::forLine("bmp"));
     EXPECT_NE(row.titleLabel()->palette().color(QPalette::WindowText), secondary);
     row.setChoice(Choice::value(Value::string(QStringLiteral("pdf"))));
     EXPECT_EQ(selectedTitle(row), "PDF");
-    EXPECT_FALSE(row.entryTitles().contains("bmp"));
+    EXPECT_FALSE(row.entryTitles().contains(plainText::forLine("bmp")));
 }
 
 TEST(PresetRow, PickingAndTypingWriteTheChoice)
@@ -258,4 +262,32 @@ TEST(PresetRow, TheControlsWriteThroughTheSameRules)
     EXPECT_EQ(written.last(), Choice::value(Value::integer(64)));
     EXPECT_FALSE(row.isCustomMode());
     EXPECT_FALSE(number.isVisible());
+}
+
+// The title's style follows the row's choice, whatever the row's enabled
+// state was when the choice was set: a row that the editor disabled while
+// it worked looks like any other once enabled again.
+TEST(PresetRow, TitleStyleFollowsTheChoiceWhateverTheEnabledState)
+{
+    const auto titleColor = [](const PresetRow& row, QPalette::ColorGroup group) {
+        return row.titleLabel()->palette().color(group, QPalette::WindowText);
+    };
+    const Choice choices[] = {Choice::value(Value::boolean(true)), Choice::systemDefault(), Choice::unchanged(),
+                              Choice::value(Value::boolean(false))};
+    QWidget editor;
+    auto* row = new PresetRow(autohide(), Choice::unchanged(), &editor);
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(describe(choice));
+        const PresetRow reference(autohide(), choice);
+        editor.setEnabled(false);
+        row->setChoice(choice);
+        EXPECT_EQ(titleColor(*row, QPalette::Disabled), titleColor(reference, QPalette::Disabled));
+        editor.setEnabled(true);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_EQ(titleColor(*row, group), titleColor(reference, group));
+    }
+    const PresetRow unchanged(autohide(), Choice::unchanged());
+    const PresetRow held(autohide(), Choice::systemDefault());
+    EXPECT_NE(titleColor(unchanged, QPalette::Active), titleColor(held, QPalette::Active));
+    EXPECT_NE(titleColor(held, QPalette::Active), titleColor(held, QPalette::Disabled));
 }

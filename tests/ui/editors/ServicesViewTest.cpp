@@ -2,6 +2,7 @@
 #include "../WindowTestHome.h"
 
 #include "TestItems.h"
+#include "WaitUntil.h"
 
 #include "model/Json.h"
 #include "ui/common/MenuButton.h"
@@ -14,11 +15,14 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tolva;
@@ -295,3 +299,124 @@ TEST(ServicesView, ManyServicesAreOneList)
 }
 
 } // namespace
+
+namespace {
+
+// A setup of `count` formulae, "tool-0000" on, and its editor shown.
+struct ManyToolsFixture {
+    explicit ManyToolsFixture(int count)
+    {
+        QList<Item> tools;
+        for (int index = 0; index < count; ++index)
+            tools.append(formula(QStringLiteral("tool-%1").arg(index, 4, 10, QLatin1Char('0'))));
+        setup = setupNamed(QStringLiteral("Tools"), tools);
+        home.m().addSetup(setup);
+        view = std::make_unique<ServicesView>(home.m(), setup);
+        view->resize(640, 480);
+        view->show();
+        EXPECT_TRUE(waitUntil([this] { return !home.m().isReadingDeveloperState(); })) << "this Mac read";
+    }
+
+    WindowTestHome home;
+    SavedSetup setup;
+    std::unique_ptr<ServicesView> view;
+};
+
+} // namespace
+
+// Thousands of candidates stay one column within the screen that scrolls to
+// each of them.
+TEST(ServicesView, EveryCandidateOfALongAddMenuIsReachable)
+{
+    ManyToolsFixture f(3000);
+    MenuButton* button = f.view->addServiceButton();
+    QMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3000);
+
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    const QRect available = button->screen()->availableGeometry();
+    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
+    EXPECT_TRUE(available.contains(menu->geometry())) << "within the screen";
+    const int column = menu->actionGeometry(actions.first()).left();
+    const auto outside = std::count_if(actions.cbegin(), actions.cend(), [menu, column](QAction* action) {
+        return menu->actionGeometry(action).left() != column;
+    });
+    EXPECT_EQ(outside, 0) << "one column";
+    saveScreenshot(*menu, QStringLiteral("services-add-menu-long"));
+
+    // This Mac read again with the same candidates: the open menu stays.
+    const QPointer<QMenu> shown(menu);
+    DeveloperState mac;
+    mac.services.insert(QStringLiteral("postgresql"), ServiceState::running);
+    f.home.m().setDeveloperState(mac);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(button->menu(), menu);
+    EXPECT_TRUE(menu->isVisible());
+
+    // The last one scrolls into view from the keyboard, and the first back.
+    for (const auto& [key, target] :
+         {std::pair(Qt::Key_End, actions.last()), std::pair(Qt::Key_Home, actions.first())}) {
+        QTest::keyClick(menu, key);
+        EXPECT_EQ(menu->activeAction(), target);
+        EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(target))) << target->text().toStdString();
+    }
+    // Choosing it replaces the menu.
+    QTest::keyClick(menu, Qt::Key_End);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&shown] { return !shown || !shown->isVisible(); }));
+    EXPECT_EQ(policyTexts(storedServices(f.setup.id)), QStringList{"tool-2999 atLogin"});
+}
+
+// The list takes focus; the arrows go from row to row, and Space, Return,
+// Enter or F2 open the current row's picker, whose choice is written.
+TEST(ServicesView, ThePickersAreReachedFromTheKeyboard)
+{
+    WindowTestHome home;
+    SavedSetup setup = setupNamed(QStringLiteral("Keys"), {});
+    setup.services
+        = QList<ServicePolicy>{policy("mysql", ServiceState::stopped), policy("redis", ServiceState::running)};
+    home.m().addSetup(setup);
+    ServicesView view(home.m(), setup);
+    view.resize(640, 400);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QListView* list = view.list();
+    EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([list] { return list->hasFocus(); }));
+    EXPECT_EQ(list->currentIndex().row(), 0) << "the first row is current";
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    saveScreenshot(view, QStringLiteral("services-keyboard-current"));
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        SCOPED_TRACE(QTest::toString(key));
+        QTest::keyClick(list, key);
+        auto* picker = qobject_cast<QComboBox*>(list->indexWidget(list->currentIndex()));
+        ASSERT_NE(picker, nullptr) << "the current row's picker is open";
+        EXPECT_TRUE(waitUntil([picker] { return picker->view()->isVisible(); })) << "with its choices shown";
+        EXPECT_EQ(picker->currentText(), QStringLiteral("Run Now Only"));
+        picker->hidePopup();
+        QTest::keyClick(picker, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([list] { return !list->indexWidget(list->currentIndex()) && list->hasFocus(); }));
+        EXPECT_EQ(policyTexts(storedServices(setup.id)), (QStringList{"mysql stopped", "redis running"}));
+    }
+
+    // Chosen from the keyboard: "Stopped" is the last entry.
+    QTest::keyClick(list, Qt::Key_Space);
+    auto* picker = qobject_cast<QComboBox*>(list->indexWidget(list->currentIndex()));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(waitUntil([picker] { return picker->view()->isVisible(); }));
+    QTest::keyClick(picker->view(), Qt::Key_End);
+    QTest::keyClick(picker->view(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([list] { return list->hasFocus(); }));
+    EXPECT_EQ(policyTexts(storedServices(setup.id)), (QStringList{"mysql stopped", "redis stopped"}));
+    EXPECT_EQ(list->currentIndex().row(), 1) << "the row stays current";
+}
