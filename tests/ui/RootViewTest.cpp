@@ -690,7 +690,7 @@ TEST(RootView, AnAlertDuringARunShowsOverTheRunSheetWhichOnlyDoneCloses)
     EXPECT_EQ(root.presenter().top(), sheet);
 
     test.model.setIsInstalling(false);
-    QTRY_VERIFY(!view->doneButton()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->doneButton()->isHidden(); }));
     ASSERT_TRUE(view->doneButton()->isEnabled());
     view->doneButton()->click();
     settle();
