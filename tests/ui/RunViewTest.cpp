@@ -2,9 +2,9 @@
 #include "Screenshots.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/ConsoleView.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
-#include "ui/run/ConsoleView.h"
 #include "ui/run/RunView.h"
 #include "ui/run/StepDetails.h"
 #include "ui/run/StepRow.h"

@@ -2,7 +2,7 @@
 #include "UrlCatcher.h"
 #include "WindowTestHome.h"
 
-#include "ui/run/ConsoleView.h"
+#include "ui/common/ConsoleView.h"
 #include "ui/run/SlowStepNote.h"
 #include "ui/run/StepDetails.h"
 #include "ui/run/StepRow.h"
