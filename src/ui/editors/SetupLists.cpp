@@ -3,7 +3,9 @@
 #include "app/AppModel.h"
 #include "model/Error.h"
 #include "platform/ContinuousSleep.h"
+#include "ui/common/DialogStack.h"
 #include "ui/common/EmptyStateView.h"
+#include "ui/common/Pill.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
@@ -12,9 +14,7 @@
 #include "ui/editors/ErrorStrip.h"
 #include "ui/editors/FilterBar.h"
 #include "ui/editors/ListBar.h"
-#include "ui/common/Pill.h"
 #include "ui/window/ScreenRoutes.h"
-#include "ui/window/WindowPresenter.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -555,7 +555,7 @@ void SetupListEditor::openAddSheet()
         return;
     }
     // Over the window (or the dialog open on it), not the editor.
-    AddSheet* sheet = makeAddSheet(WindowPresenter::sheetParent(this));
+    AddSheet* sheet = makeAddSheet(dialogStack::sheetParent(this));
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();

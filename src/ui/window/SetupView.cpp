@@ -1,6 +1,7 @@
 #include "ui/window/SetupView.h"
 
 #include "catalog/LocaleFormat.h"
+#include "ui/common/DialogStack.h"
 #include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
 #include "ui/editors/MacPreferencesView.h"
@@ -11,7 +12,6 @@
 #include "ui/window/ListFilterText.h"
 #include "ui/window/ScreenRoutes.h"
 #include "ui/window/SetupComparisonBar.h"
-#include "ui/window/WindowPresenter.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -87,7 +87,7 @@ void SetupView::reviewExtras()
     // Nothing to offer without a comparison.
     if (m_extrasSheet || !m_drift)
         return;
-    auto* sheet = new AddExtrasSheet(model(), m_setup, m_drift->extra, WindowPresenter::sheetParent(this));
+    auto* sheet = new AddExtrasSheet(model(), m_setup, m_drift->extra, dialogStack::sheetParent(this));
     m_extrasSheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();
