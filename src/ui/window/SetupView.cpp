@@ -2,6 +2,7 @@
 
 #include "catalog/LocaleFormat.h"
 #include "ui/common/DialogStack.h"
+#include "ui/common/FindSetup.h"
 #include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
 #include "ui/editors/MacPreferencesView.h"
@@ -10,7 +11,6 @@
 #include "ui/window/AddExtrasSheet.h"
 #include "ui/window/CollectionView.h"
 #include "ui/window/ListFilterText.h"
-#include "ui/window/ScreenRoutes.h"
 #include "ui/window/SetupComparisonBar.h"
 
 #include <QPointer>
@@ -34,7 +34,7 @@ SetupView::SetupView(AppModel& model, const ListFilterText& listFilter, FilePane
 {
     setObjectName(QStringLiteral("setupView"));
     if (const Destination::Setup* place = setupPlace(this->arguments())) {
-        if (const SavedSetup* found = screenRoutes::findSetup(model, place->id))
+        if (const SavedSetup* found = findSetup(model, place->id))
             m_setup = *found;
         else
             m_setup.id = place->id;
@@ -153,7 +153,7 @@ void SetupView::showSection()
 void SetupView::follow()
 {
     const AppModel& model = this->model();
-    if (const SavedSetup* found = screenRoutes::findSetup(model, m_setup.id))
+    if (const SavedSetup* found = findSetup(model, m_setup.id))
         m_setup = *found;
     const SetupSection shown = section();
     setHeading(m_setup.name, shown == SetupSection::packages ? QString() : tolva::title(shown));
