@@ -5,7 +5,7 @@ namespace tolva {
 // Shared by the two connections; the first one to fire resumes.
 struct DialogFinished::Wait {
     std::coroutine_handle<> awaiting;
-    DialogFinished* awaiter; // in the awaiting frame; written only before resuming
+    std::shared_ptr<Ending> ending; // written only before resuming
     bool resumed = false;
     QMetaObject::Connection finished;
     QMetaObject::Connection destroyed;
@@ -17,8 +17,8 @@ struct DialogFinished::Wait {
         resumed = true;
         QObject::disconnect(finished);
         QObject::disconnect(destroyed);
-        awaiter->m_result = code;
-        awaiter->m_wentAway = wentAway;
+        ending->result = code;
+        ending->wentAway = wentAway;
         awaiting.resume();
     }
 };
@@ -27,7 +27,7 @@ void DialogFinished::await_suspend(std::coroutine_handle<> awaiting)
 {
     auto wait = std::make_shared<Wait>();
     wait->awaiting = awaiting;
-    wait->awaiter = this;
+    wait->ending = m_ending;
     QDialog* dialog = m_dialog;
     wait->finished = QObject::connect(dialog, &QDialog::finished, [wait](int code) { wait->resume(code, false); });
     wait->destroyed

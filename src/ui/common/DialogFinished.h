@@ -23,15 +23,19 @@ public:
 
     bool await_ready() const noexcept { return !m_dialog; }
     void await_suspend(std::coroutine_handle<> awaiting);
-    int await_resume() const noexcept { return m_result; }
-    bool wentAway() const { return m_wentAway; }
+    int await_resume() const noexcept { return m_ending->result; }
+    bool wentAway() const { return m_ending->wentAway; }
 
 private:
     struct Wait;
+    // Shared by copies: the compiler may await a copy of a named awaiter.
+    struct Ending {
+        int result = QDialog::Rejected;
+        bool wentAway = false;
+    };
 
     QPointer<QDialog> m_dialog;
-    int m_result = QDialog::Rejected;
-    bool m_wentAway = false;
+    std::shared_ptr<Ending> m_ending = std::make_shared<Ending>();
 };
 
 } // namespace tolva
