@@ -669,7 +669,8 @@ public:
     // Uses the brew command at `path` once it answers "--version" as
     // Homebrew, and remembers it; none goes back to the standard places.
     // Throws ToolError when it can't run and SettingsError when it is not
-    // Homebrew; nothing changes then.
+    // Homebrew; nothing changes then. The newest call wins: one whose check
+    // ends after a later call began changes nothing either.
     QCoro::Task<void> setHomebrewPath(std::optional<QString> path);
 
     // === App Store lookups (AppModelAppStore.cpp) ===
@@ -891,6 +892,7 @@ private:
     InstalledState m_installed;
     std::optional<QString> m_installedError;
     std::optional<Homebrew> m_homebrew;
+    quint64 m_homebrewPathCalls = 0; // names each call of setHomebrewPath
     const HomebrewLocator m_locateHomebrew;
     const QStringList m_applicationFolders;
     UserDefaults& m_defaults;

@@ -59,6 +59,7 @@ QCoro::Task<void> AppModel::refreshInstalled()
 
 QCoro::Task<void> AppModel::setHomebrewPath(std::optional<QString> path)
 {
+    const quint64 call = ++m_homebrewPathCalls;
     if (!path) {
         m_defaults.remove(UserDefaults::homebrewPathKey);
         setHomebrew(m_locateHomebrew(std::nullopt));
@@ -71,6 +72,8 @@ QCoro::Task<void> AppModel::setHomebrewPath(std::optional<QString> path)
     const Homebrew candidate(executable);
     const ToolRunner::Environment environment = candidate.environment();
     const QByteArray output = co_await ToolRunner::run(executable, versionArguments, environment);
+    if (call != m_homebrewPathCalls)
+        co_return;
     if (!QString::fromUtf8(output).startsWith(QLatin1String("Homebrew")))
         throw SettingsError::notHomebrew(executable);
 

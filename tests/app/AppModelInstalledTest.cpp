@@ -4,6 +4,7 @@
 
 #include "AwaitOutcome.h"
 #include "StandInTools.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,6 +212,63 @@ TEST(AppModelInstalled, ChoosingTheBrewCommand)
                 << "the candidate's own environment";
             EXPECT_EQ(calls.size(), accepted ? 3 : 1);
         }
+    }
+}
+
+// The user chose a brew that answers slowly, then something else: when the
+// slow check ends, the later choice stays, whatever became of it.
+TEST(AppModelInstalled, AnEarlierChoiceCheckedAfterALaterOneChangesNothing)
+{
+    enum class Later { anotherBrew, notHomebrew, standardPlaces };
+    const struct {
+        const char* row;
+        Later later;
+    } rows[] = {
+        {"another brew", Later::anotherBrew},
+        {"not Homebrew", Later::notHomebrew},
+        {"the standard places", Later::standardPlaces},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        ModelHome home;
+        Prefix standard(home.home);
+        standard.answer();
+        home.locatedHomebrew = standard.homebrew();
+        const auto model = home.build();
+        QCoro::waitFor(model->refreshInstalled());
+
+        Prefix slow(home.home, QStringLiteral("slow/bin"));
+        StandInTools::Answer held{"Homebrew 4.4.0\n", {}, 0};
+        held.waitsFor = home.home.path(QStringLiteral("gate"));
+        slow.tools.add(QStringLiteral("brew")).on(QStringLiteral("--version"), held);
+        slow.answer();
+        Prefix later(home.home, QStringLiteral("later/bin"));
+        const QByteArray laterVersion
+            = row.later == Later::notHomebrew ? QByteArray("git version 2.45.0\n") : QByteArray("Homebrew 4.4.1\n");
+        later.tools.add(QStringLiteral("brew")).prints(QStringLiteral("--version"), laterVersion);
+        later.answer();
+        const QString slowPath = slow.tools.path(QStringLiteral("brew"));
+        const QString laterPath = later.tools.path(QStringLiteral("brew"));
+
+        QCoro::Task<void> earlier = model->setHomebrewPath(slowPath);
+        ASSERT_TRUE(waitUntil([&] { return slow.tools.calls(QStringLiteral("brew")).size() == 1; }));
+        const std::optional<QString> laterChoice
+            = row.later == Later::standardPlaces ? std::nullopt : std::optional(laterPath);
+        const std::exception_ptr laterError = awaitError(model->setHomebrewPath(laterChoice));
+        EXPECT_EQ(laterError != nullptr, row.later == Later::notHomebrew);
+        const std::optional<QString> storedPath
+            = row.later == Later::anotherBrew ? std::optional(laterPath) : std::nullopt;
+        const Homebrew used = row.later == Later::anotherBrew ? later.homebrew() : standard.homebrew();
+        EXPECT_EQ(home.defaults->string(UserDefaults::homebrewPathKey), storedPath);
+        EXPECT_EQ(model->homebrew(), used);
+
+        home.home.writeFile(QStringLiteral("gate"), "");
+        const std::exception_ptr earlierError = awaitError(std::move(earlier));
+        EXPECT_FALSE(earlierError) << userMessage(earlierError).toStdString();
+        EXPECT_EQ(home.defaults->string(UserDefaults::homebrewPathKey), storedPath);
+        EXPECT_EQ(model->homebrew(), used);
+        EXPECT_EQ(slow.tools.commandLines(QStringLiteral("brew")), QStringList{QStringLiteral("--version")})
+            << "the slow brew never reads the installed state";
     }
 }
 

@@ -111,6 +111,8 @@ QString StandInTools::writeAnswer(const QString& name, int index, const Answer& 
     QString lines;
     if (answer.sleepSeconds > 0)
         lines += QStringLiteral("/bin/sleep %1; ").arg(answer.sleepSeconds);
+    if (!answer.waitsFor.isEmpty())
+        lines += QStringLiteral("while [ ! -e %1 ]; do /bin/sleep 0.05; done; ").arg(shellQuoted(answer.waitsFor));
     const QString ends = m_folder + QStringLiteral("/.calls/") + name + QStringLiteral(".ends");
     lines += QStringLiteral("/bin/cat %1; /bin/cat %2 >&2; printf '\\036' >> %3; exit %4;;")
                  .arg(shellQuoted(out.fileName()), shellQuoted(err.fileName()), shellQuoted(ends))

@@ -22,6 +22,7 @@ public:
         QByteArray standardError;
         int status = 0;
         double sleepSeconds = 0; // before answering
+        QString waitsFor; // a file that must exist before answering
     };
 
     // One recorded call.

@@ -64,6 +64,28 @@ TEST(StandInTools, AnswerByArgumentsAndLogEveryCall)
     EXPECT_EQ(calls[3].arguments, QStringList{});
 }
 
+// An answer held back until its file exists: a slow tool the test lets go.
+TEST(StandInTools, AGatedAnswerWaitsForItsFile)
+{
+    TestHome home;
+    StandInTools tools(home.path(QStringLiteral("bin")));
+    const QString gate = home.path(QStringLiteral("gate"));
+    StandInTools::Answer held{"Homebrew 4.4.0\n", {}, 0};
+    held.waitsFor = gate;
+    tools.add(QStringLiteral("brew")).on(QStringLiteral("--version"), held);
+    tools.write();
+
+    QProcess process;
+    process.start(tools.path(QStringLiteral("brew")), {QStringLiteral("--version")});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_FALSE(process.waitForFinished(300));
+    EXPECT_EQ(tools.endedCalls(QStringLiteral("brew")), 0);
+    home.writeFile(QStringLiteral("gate"), "");
+    ASSERT_TRUE(process.waitForFinished());
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray("Homebrew 4.4.0\n"));
+    EXPECT_EQ(tools.endedCalls(QStringLiteral("brew")), 1);
+}
+
 TEST(TestHome, IsolatesTheUserFolders)
 {
     const QString realHome = QDir::homePath();

@@ -2,13 +2,13 @@
 #include "UrlCatcher.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/ConsoleView.h"
 #include "ui/common/Pill.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/items/AppPreview.h"
 #include "ui/items/FactCard.h"
 #include "ui/items/ListingView.h"
 #include "ui/items/Screenshots.h"
-#include "ui/run/ConsoleView.h"
 
 #include <QDir>
 #include <QLabel>

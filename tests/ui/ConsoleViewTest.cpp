@@ -1,7 +1,7 @@
 #include "Screenshots.h"
 #include "WindowTestHome.h"
 
-#include "ui/run/ConsoleView.h"
+#include "ui/common/ConsoleView.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

@@ -2,11 +2,11 @@
 #include "Screenshots.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/ConsoleView.h"
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/Style.h"
 #include "ui/items/HistoryStepRow.h"
 #include "ui/items/HistoryView.h"
-#include "ui/run/ConsoleView.h"
 
 #include <QLabel>
 #include <QToolButton>

@@ -62,7 +62,7 @@ TEST(ItemIcon, LoadsFromTheStoreAndSeedsFromItsCache)
     ItemIcon first(entry, 32);
     QSignalSpy changed(&first, &ItemIcon::iconChanged);
     EXPECT_FALSE(first.icon());
-    QTRY_VERIFY(first.icon().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.icon().has_value(); }));
     EXPECT_EQ(first.icon()->source, IconStore::Source::published);
     EXPECT_EQ(std::max(first.icon()->image.width(), first.icon()->image.height()), 64);
     EXPECT_GE(changed.count(), 1);

@@ -503,18 +503,18 @@ TEST(ItemList, ReachingTheEndFollowsTheLastFilteredRow)
 
     QScrollBar* scroll = f.list->view()->verticalScrollBar();
     scroll->setValue(scroll->maximum());
-    QTRY_COMPARE(reached, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached == 1; }));
     scroll->setValue(scroll->maximum() - 10); // still in view
     settle();
     EXPECT_EQ(reached, 1);
     scroll->setValue(0);
     settle();
     scroll->setValue(scroll->maximum());
-    QTRY_COMPARE(reached, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached == 2; }));
 
     // Rows that all fit: the end is in view at once.
     f.list->setFilter(QStringLiteral("tool-0"));
-    QTRY_COMPARE(reached, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached == 3; }));
 
     // More of the same entries keep the rows on screen where they were.
     f.list->setFilter(QString());
@@ -592,7 +592,7 @@ TEST(ItemList, RowIconsArriveAsRowChanges)
     QSignalSpy changes(f.list->rows(), &QAbstractItemModel::dataChanged);
     f.list->setEntries({shown});
     settle();
-    QTRY_VERIFY(f.list->rows()->rowAt(0).icon.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.list->rows()->rowAt(0).icon.has_value(); }));
     EXPECT_GE(changes.count(), 1);
     EXPECT_EQ(f.home.server.requestCount(QStringLiteral("/icons/painted.png")), 1);
     const QImage grab = f.list->view()->viewport()->grab().toImage();
@@ -620,7 +620,7 @@ TEST(ItemList, MixedListGrab)
     f.list->setHighlighted({f.cli});
     f.list->resize(900, ItemRow::height * entries.size() + 4);
     settle();
-    QTRY_VERIFY(f.list->rows()->rowAt(3).icon.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.list->rows()->rowAt(3).icon.has_value(); }));
     settle();
     saveScreenshot(*f.list, QStringLiteral("item-list-mixed"));
 

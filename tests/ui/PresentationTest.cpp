@@ -139,7 +139,8 @@ TEST(Presentation, ConnectionBannerFollowsTheConnection)
     EXPECT_EQ(text(),
               QStringLiteral("You're offline. Browsing uses what Tolva already has; installs, updates and App Store "
                              "search wait until you're back."));
-    QTRY_VERIFY(banner->height() > 0 && content->y() == banner->height() && banner->maximumHeight() > 1000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return banner->height() > 0 && content->y() == banner->height() && banner->maximumHeight() > 1000; }));
     saveScreenshot(column, QStringLiteral("connection-banner-offline"));
 
     model->setConnection(AppModel::Connection::backOnline);
@@ -147,13 +148,13 @@ TEST(Presentation, ConnectionBannerFollowsTheConnection)
     EXPECT_EQ(banner->current()->tint, style::SystemColor::green);
     EXPECT_EQ(banner->current()->symbol, QStringLiteral("wifi"));
     EXPECT_EQ(text(), QStringLiteral("Back online."));
-    QTRY_VERIFY(banner->height() > 0 && banner->maximumHeight() > 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->height() > 0 && banner->maximumHeight() > 1000; }));
     saveScreenshot(column, QStringLiteral("connection-banner-back-online"));
 
     model->setConnection(AppModel::Connection::online);
     EXPECT_FALSE(banner->current());
-    QTRY_VERIFY(banner->isHidden());
-    QTRY_COMPARE(content->y(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isHidden(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->y() == 0; }));
 }
 
 // A banner made while offline shows at once, without sliding in.

@@ -108,23 +108,29 @@ TEST(ReviewPage, ClickingATileDropsThePick)
 // entries, replaced once the catalogue comes.
 TEST(ReviewPage, ShowsPicksTheCatalogueDoesntKnow)
 {
+    // Items of its own: the shared icon store remembers another test's
+    // miss for an item.
+    const Item unknownPlayer = cask(QStringLiteral("review-unknown-player"));
+    const Item unknownWriter = app(880012, QStringLiteral("Review Unknown Writer"));
     WindowTestHome home;
     QList<Item> removed;
-    ReviewPage page(home.m(), {player, writer}, [&](const Item& item) { removed.append(item); });
-    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("review-player"), QStringLiteral("Review Writer")}));
-    EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("review-player")));
+    ReviewPage page(home.m(), {unknownPlayer, unknownWriter}, [&](const Item& item) { removed.append(item); });
+    EXPECT_EQ(titles(page),
+              (QStringList{QStringLiteral("review-unknown-player"), QStringLiteral("Review Unknown Writer")}));
+    EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("review-unknown-player")));
     page.show();
     settle();
     // The icon waits for the catalogue, whose entry has its address.
-    CatalogEntry known = WindowTestHome::entry(player, QStringLiteral("Review Player"), QStringLiteral("Plays things"));
-    known.iconURL = home.serveImage(QStringLiteral("/icons/review-player.png"), QColor(200, 60, 60));
+    CatalogEntry known
+        = WindowTestHome::entry(unknownPlayer, QStringLiteral("Review Player"), QStringLiteral("Plays things"));
+    known.iconURL = home.serveImage(QStringLiteral("/icons/review-unknown-player.png"), QColor(200, 60, 60));
     home.m().setCatalogState(AppModel::CatalogState::ready(Catalog({known})));
-    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("Review Player"), QStringLiteral("Review Writer")}));
+    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("Review Player"), QStringLiteral("Review Unknown Writer")}));
     EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("Plays things")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.tiles()[0]->icon().has_value(); }, 10000));
 
     QTest::mouseClick(page.tiles()[1], Qt::LeftButton);
-    EXPECT_EQ(removed, QList<Item>{writer});
+    EXPECT_EQ(removed, QList<Item>{unknownWriter});
 }
 
 // "Install 2 Apps" ends the assistant first and installs exactly the picks,

@@ -6,6 +6,7 @@
 #include "model/Json.h"
 #include "model/OnboardingStep.h"
 #include "ui/common/DataLabels.h"
+#include "ui/common/DialogStack.h"
 #include "ui/common/EmptyStateView.h"
 #include "ui/common/MenuButton.h"
 #include "ui/editors/ExtensionsView.h"
@@ -690,7 +691,7 @@ TEST(RootView, AnAlertDuringARunShowsOverTheRunSheetWhichOnlyDoneCloses)
     EXPECT_EQ(root.presenter().top(), sheet);
 
     test.model.setIsInstalling(false);
-    QTRY_VERIFY(!view->doneButton()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->doneButton()->isHidden(); }));
     ASSERT_TRUE(view->doneButton()->isEnabled());
     view->doneButton()->click();
     settle();
@@ -730,14 +731,14 @@ TEST(RootView, ARunStartedOverAnOpenEditorSheetShowsAboveIt)
     RootView& root = test.build();
     const SavedSetup setup = setupNamed(QStringLiteral("Work"));
     test.model.setSetups({setup});
-    EXPECT_EQ(WindowPresenter::topmostDialog(&root), nullptr);
-    EXPECT_EQ(WindowPresenter::sheetParent(&root), root.window());
+    EXPECT_EQ(dialogStack::topmostDialog(&root), nullptr);
+    EXPECT_EQ(dialogStack::sheetParent(&root), root.window());
 
     auto* extras = new AddExtrasSheet(test.model, setup, {formula(QStringLiteral("topmost-extra"))},
-                                      WindowPresenter::sheetParent(&root));
+                                      dialogStack::sheetParent(&root));
     QObject::connect(extras, &QDialog::finished, extras, &QObject::deleteLater);
     extras->open();
-    EXPECT_EQ(WindowPresenter::topmostDialog(&root), extras);
+    EXPECT_EQ(dialogStack::topmostDialog(&root), extras);
     EXPECT_EQ(root.presenter().topmostDialog(), extras) << "one it didn't open";
 
     const InstallStep step{InstallStep::Action::install(formula(QStringLiteral("topmost-wget"))), {}};
@@ -746,9 +747,9 @@ TEST(RootView, ARunStartedOverAnOpenEditorSheetShowsAboveIt)
     QDialog* sheet = shown(root, QStringLiteral("runSheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->parentWidget(), extras) << "over the editor's sheet";
-    EXPECT_EQ(WindowPresenter::topmostDialog(&root), sheet);
+    EXPECT_EQ(dialogStack::topmostDialog(&root), sheet);
     // A sheet opened from inside a dialog still finds the top.
-    EXPECT_EQ(WindowPresenter::topmostDialog(extras), sheet);
+    EXPECT_EQ(dialogStack::topmostDialog(extras), sheet);
 
     // The editor's sheet closes under the run sheet: the run sheet stays.
     const QPointer<QDialog> runSheet(sheet);
@@ -762,7 +763,7 @@ TEST(RootView, ARunStartedOverAnOpenEditorSheetShowsAboveIt)
     test.model.setIsInstalling(false);
     test.model.dismissRun();
     settle();
-    EXPECT_EQ(WindowPresenter::topmostDialog(&root), nullptr);
+    EXPECT_EQ(dialogStack::topmostDialog(&root), nullptr);
 }
 
 // At the window's smallest size a setup with a very long name keeps the

@@ -3,10 +3,10 @@
 #include "WaitUntil.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/ConsoleView.h"
 #include "ui/common/DataLabels.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
-#include "ui/run/ConsoleView.h"
 #include "ui/run/LimitedLinesLabel.h"
 #include "ui/run/RunView.h"
 #include "ui/run/SlowStepNote.h"
@@ -345,7 +345,9 @@ TEST(RunView, RowsFollowTheRunInPlaceAndARetryStartsAfresh)
             lines.append(QStringLiteral("line %1").arg(i));
         model.setStepOutput({{steps[1].action, lines}});
     }
-    QTRY_VERIFY(rows[1]->liveConsole() && rows[1]->liveConsole()->text().endsWith(QStringLiteral("line 50")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return rows[1]->liveConsole() && rows[1]->liveConsole()->text().endsWith(QStringLiteral("line 50"));
+    }));
     EXPECT_EQ(view.stepRows(), rows);
     EXPECT_TRUE(rows[0]->details()->isExpanded());
 
@@ -353,7 +355,7 @@ TEST(RunView, RowsFollowTheRunInPlaceAndARetryStartsAfresh)
     run.outcomes.insert(steps[1].action, Outcome::failed(1, {QStringLiteral("Error: broke")}));
     model.setRun(run);
     model.setIsInstalling(false);
-    QTRY_VERIFY(!view.doneButton()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.doneButton()->isHidden(); }));
     EXPECT_EQ(view.stepRows(), rows);
     EXPECT_TRUE(rows[0]->details()->isExpanded());
     EXPECT_EQ(rows[1]->status(), QStringLiteral("Failed (exit 1)"));
@@ -361,7 +363,7 @@ TEST(RunView, RowsFollowTheRunInPlaceAndARetryStartsAfresh)
     // The retry plans only what didn't finish: new rows, collapsed.
     model.setIsInstalling(true);
     model.setRun(RunState(InstallPlan{{steps[1]}, {}}));
-    QTRY_COMPARE(view.stepRows().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.stepRows().size() == 1; }));
     EXPECT_EQ(view.stepRows().first()->step(), steps[1]);
     EXPECT_EQ(view.stepRows().first()->details(), nullptr);
 }
@@ -647,7 +649,7 @@ TEST(RunView, AMissingToolsFailureShowsItsRemedyAndRetryUnfinishedRunsOnlyWhatDi
     RunView* view = f.sheetView();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isInstalling() && model.run(); }, 15000));
-    QTRY_COMPARE(view->headline(), QStringLiteral("Finished with 1 problem"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->headline() == QStringLiteral("Finished with 1 problem"); }));
 
     const QList<StepRow*> rows = view->stepRows();
     ASSERT_EQ(rows.size(), 2);
@@ -665,7 +667,7 @@ TEST(RunView, AMissingToolsFailureShowsItsRemedyAndRetryUnfinishedRunsOnlyWhatDi
     view->retryButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.isInstalling(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isInstalling(); }, 15000));
-    QTRY_COMPARE(view->headline(), QStringLiteral("All done"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->headline() == QStringLiteral("All done"); }));
     EXPECT_EQ(f.test.root->presenter().dialog(QStringLiteral("runSheet"))->findChild<RunView*>(), view)
         << "the same sheet";
     ASSERT_EQ(view->stepRows().size(), 1);
@@ -688,14 +690,15 @@ TEST(RunView, StopAfterLetsTheSlowStepFinishStartsNoOtherAndReturnClosesTheEnded
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return model.stepOutput().value(slowStep).contains(QStringLiteral("==> Downloading runview-slow")); },
         15000));
-    QTRY_COMPARE(view->stopAfterButton()->text(), QStringLiteral("Stop After runview-slow"));
-    QTRY_VERIFY(view->stepRows().first()->liveConsole() != nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->stopAfterButton()->text() == QStringLiteral("Stop After runview-slow"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->stepRows().first()->liveConsole() != nullptr; }));
     ASSERT_TRUE(view->stopAfterButton()->isEnabled());
     EXPECT_TRUE(view->stopNowButton()->isEnabled());
 
     view->stopAfterButton()->click();
     EXPECT_TRUE(model.run()->stopRequested);
-    QTRY_COMPARE(view->headline(), QStringLiteral("Stopping after this item\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->headline() == QStringLiteral("Stopping after this item\u2026"); }));
     EXPECT_FALSE(view->stopAfterButton()->isEnabled());
     // Return does nothing while the run goes on.
     QWidget* sheet = view->window();
@@ -704,7 +707,7 @@ TEST(RunView, StopAfterLetsTheSlowStepFinishStartsNoOtherAndReturnClosesTheEnded
 
     f.touch(QStringLiteral("gate"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isInstalling(); }, 15000));
-    QTRY_COMPARE(view->headline(), QStringLiteral("Stopped"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->headline() == QStringLiteral("Stopped"); }));
     EXPECT_EQ(model.run()->outcome(slowStep), Outcome::installed());
     EXPECT_EQ(model.run()->outcome(InstallStep::Action::install(next)), Outcome::skipped(QStringLiteral("Stopped")));
     EXPECT_EQ(f.installs(), QStringList{QStringLiteral("install runview-slow")});
@@ -715,7 +718,7 @@ TEST(RunView, StopAfterLetsTheSlowStepFinishStartsNoOtherAndReturnClosesTheEnded
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_FALSE(model.run().has_value());
     EXPECT_TRUE(model.stepOutput().isEmpty());
-    QTRY_VERIFY(closing.isNull() || !closing->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull() || !closing->isVisible(); }));
 }
 
 } // namespace

@@ -453,6 +453,57 @@ TEST(SettingsViewAdvanced, ChoosingANonBrewShowsWhyAndABrewIsKeptUntilTheStandar
     settle();
 }
 
+// A brew that answers slowly, then another choice: the slow one's end
+// changes neither the location nor the message the later choice left.
+TEST(SettingsViewAdvanced, TheNewestChoiceWinsOverASlowerEarlierOne)
+{
+    const struct {
+        const char* row;
+        bool laterIsHomebrew;
+    } rows[] = {{"another brew", true}, {"not Homebrew", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        TolvaAppFixture test;
+        StandInTools& tools = test.home.tools;
+        StandInTools::Answer held{"Homebrew 4.4.0\n", {}, 0};
+        held.waitsFor = test.home.modelHome.home.path(QStringLiteral("gate"));
+        tools.add(QStringLiteral("slowbrew")).on(QStringLiteral("--version"), held);
+        tools.add(QStringLiteral("laterbrew"))
+            .prints(QStringLiteral("--version"), row.laterIsHomebrew ? "Homebrew 4.4.20\n" : "git version 2.39.5\n");
+        tools.write();
+        const QString standard = tools.path(QStringLiteral("brew"));
+        const QString later = tools.path(QStringLiteral("laterbrew"));
+        test.launch();
+        test.home.modelHome.locatedHomebrew = Homebrew(standard);
+        test.home.useHomebrew(true);
+        SettingsView& view = openSettings(test);
+        showTab(view, 2);
+        QLabel& location = label(view, "homebrewLocation");
+        QLabel& error = label(view, "homebrewLocationError");
+        ASSERT_EQ(location.text(), standard);
+
+        test.panel->answers = {tools.path(QStringLiteral("slowbrew"))};
+        button(view, "chooseHomebrew").click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tools.calls(QStringLiteral("slowbrew")).size() == 1; }, 5000));
+        test.panel->answers = {later};
+        button(view, "chooseHomebrew").click();
+        const QString shownLocation = row.laterIsHomebrew ? later : standard;
+        const QString message
+            = row.laterIsHomebrew ? QString() : later + QStringLiteral(" doesn't look like Homebrew's brew command.");
+        const auto laterShows = [&] {
+            return location.text() == shownLocation && error.text() == message && shows(error) != message.isEmpty();
+        };
+        ASSERT_TRUE(QTest::qWaitFor(laterShows, 5000)) << error.text().toStdString();
+
+        test.home.modelHome.home.writeFile(QStringLiteral("gate"), "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tools.endedCalls(QStringLiteral("slowbrew")) == 1; }, 5000));
+        EXPECT_FALSE(QTest::qWaitFor([&] { return !laterShows(); }, 1000))
+            << location.text().toStdString() << " | " << error.text().toStdString();
+        EXPECT_EQ(test.defaults.string(UserDefaults::homebrewPathKey),
+                  row.laterIsHomebrew ? std::optional(later) : std::nullopt);
+    }
+}
+
 TEST(SettingsViewAdvanced, ForgetRemovesTheSavedPasswordAndItsRow)
 {
     TolvaAppFixture test;

@@ -3,8 +3,8 @@
 #include "WaitUntil.h"
 #include "WindowTestHome.h"
 
+#include "ui/common/ConsoleView.h"
 #include "ui/common/DataLabels.h"
-#include "ui/run/ConsoleView.h"
 #include "ui/run/SlowStepNote.h"
 #include "ui/run/StepDetails.h"
 #include "ui/run/StepRow.h"

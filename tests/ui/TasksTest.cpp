@@ -37,7 +37,7 @@ TEST(StartTask, RunsLaterAndTurnsFailuresIntoTheAlert)
     };
     startTask(*model, work);
     EXPECT_FALSE(started); // not within the click
-    QTRY_VERIFY(model->alertMessage().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->alertMessage().has_value(); }));
     EXPECT_TRUE(started);
     EXPECT_EQ(seen, captured);
     EXPECT_EQ(*model->alertMessage(), QStringLiteral("brew is not installed"));
@@ -52,7 +52,7 @@ TEST(StartTask, WorkThatSucceedsLeavesNoAlert)
         ++runs;
         co_return;
     });
-    QTRY_COMPARE(runs, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }));
     QTest::qWait(20);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(model->alertMessage());
@@ -85,7 +85,7 @@ TEST(StartTask, StartRunHandsTheRunToTheModel)
 
     startRun(*model, kind);
     EXPECT_FALSE(model->lastRun()); // not within the click
-    QTRY_COMPARE(installing, (QList<bool>{true, false}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installing == (QList<bool>{true, false}); }));
     EXPECT_EQ(model->lastRun(), kind);
     EXPECT_FALSE(model->alertMessage());
 }
@@ -113,15 +113,15 @@ TEST(ViewTask, ANewIdentityStopsTheOldRun)
     task.start(QStringLiteral("a"), work(QStringLiteral("same identity")));
     task.start(QStringLiteral("b"), work(QStringLiteral("second")));
     EXPECT_EQ(task.identity(), QStringLiteral("b"));
-    QTRY_COMPARE(finished, QStringList{QStringLiteral("second")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == QStringList{QStringLiteral("second")}; }));
     EXPECT_EQ(stopped, QStringList{QStringLiteral("first")});
-    QTRY_VERIFY(!task.isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task.isRunning(); }));
 
     // The same identity, once finished, does not run again; restart does.
     task.start(QStringLiteral("b"), work(QStringLiteral("again")));
     EXPECT_FALSE(task.isRunning());
     task.restart(QStringLiteral("b"), work(QStringLiteral("restarted")));
-    QTRY_COMPARE(finished.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }));
     EXPECT_EQ(finished.last(), QStringLiteral("restarted"));
 }
 
@@ -145,7 +145,7 @@ TEST(ViewTask, TheOwnerGoingStopsTheRun)
         owner->result = QStringLiteral("written into a freed widget");
     });
     delete owner;
-    QTRY_VERIFY(stoppedSeen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stoppedSeen; }));
     EXPECT_FALSE(watched);
 
     // What a run lets escape counts as no result.
@@ -156,8 +156,8 @@ TEST(ViewTask, TheOwnerGoingStopsTheRun)
         failedRunEnded = true;
         throw ToolError::missing(QStringLiteral("brew"));
     });
-    QTRY_VERIFY(failedRunEnded);
-    QTRY_VERIFY(!failing.isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failedRunEnded; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failing.isRunning(); }));
 }
 
 } // namespace

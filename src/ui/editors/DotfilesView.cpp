@@ -6,6 +6,7 @@
 #include "model/Error.h"
 #include "model/Text.h"
 #include "system/WorkerThread.h"
+#include "ui/common/DialogStack.h"
 #include "ui/common/FormPanel.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
@@ -13,10 +14,9 @@
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
-#include "ui/editors/FormParts.h"
 #include "ui/editors/DotfilesPreviewView.h"
+#include "ui/editors/FormParts.h"
 #include "ui/items/FilePanel.h"
-#include "ui/window/WindowPresenter.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -836,7 +836,7 @@ void DotfilesView::showPreview()
 {
     // Over the window (or the dialog open on it), not the editor: the sheet
     // outlives a rebuilt screen.
-    auto* sheet = new DotfilesPreviewView(*m_preview, WindowPresenter::sheetParent(this));
+    auto* sheet = new DotfilesPreviewView(*m_preview, dialogStack::sheetParent(this));
     m_sheet = sheet;
     // However it ends: closed, or taken down with its window.
     const auto closed = [this] {

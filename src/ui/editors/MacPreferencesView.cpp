@@ -6,6 +6,7 @@
 #include "model/Json.h"
 #include "system/DataFile.h"
 #include "system/WorkerThread.h"
+#include "ui/common/DialogStack.h"
 #include "ui/common/FormPanel.h"
 #include "ui/common/MenuButton.h"
 #include "ui/common/PlainText.h"
@@ -14,7 +15,6 @@
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/editors/FormParts.h"
-#include "ui/window/WindowPresenter.h"
 
 #include <QAbstractListModel>
 #include <QDesktopServices>
@@ -455,7 +455,7 @@ void MacPreferencesView::openSheet(const CustomEdit& edit)
             preferences.append(saved);
         self->setPreferences(preferences);
     };
-    auto* sheet = new CustomSettingSheet(edit.draft, edit.original, taken, save, WindowPresenter::sheetParent(this));
+    auto* sheet = new CustomSettingSheet(edit.draft, edit.original, taken, save, dialogStack::sheetParent(this));
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     connect(sheet, &QDialog::finished, this, [this, id = edit.id] {

@@ -3,13 +3,13 @@
 #include "app/AppModel.h"
 #include "model/Text.h"
 #include "model/Uniqued.h"
+#include "ui/common/FindSetup.h"
 #include "ui/common/FormPanel.h"
 #include "ui/common/MenuButton.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/editors/ListBar.h"
-#include "ui/window/ScreenRoutes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -430,7 +430,7 @@ void ServicesView::follow()
     if (!m_model)
         return;
     // The stored setup, never a copy; a deleted one stays as last seen.
-    if (const SavedSetup* stored = screenRoutes::findSetup(*m_model, m_setup.id))
+    if (const SavedSetup* stored = findSetup(*m_model, m_setup.id))
         m_setup = *stored;
     const DeveloperState& mac = m_model->developerState();
     m_rows = rowsFor(m_setup, mac);

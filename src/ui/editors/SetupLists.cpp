@@ -3,7 +3,10 @@
 #include "app/AppModel.h"
 #include "model/Error.h"
 #include "platform/ContinuousSleep.h"
+#include "ui/common/DialogStack.h"
 #include "ui/common/EmptyStateView.h"
+#include "ui/common/FindSetup.h"
+#include "ui/common/Pill.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
@@ -12,9 +15,6 @@
 #include "ui/editors/ErrorStrip.h"
 #include "ui/editors/FilterBar.h"
 #include "ui/editors/ListBar.h"
-#include "ui/common/Pill.h"
-#include "ui/window/ScreenRoutes.h"
-#include "ui/window/WindowPresenter.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -392,7 +392,7 @@ void SetupListEditor::follow()
     if (!m_model)
         return;
     // The stored setup, never a copy; a deleted one stays as last seen.
-    if (const SavedSetup* stored = screenRoutes::findSetup(*m_model, m_setup.id))
+    if (const SavedSetup* stored = findSetup(*m_model, m_setup.id))
         m_setup = *stored;
     refreshList();
 }
@@ -555,7 +555,7 @@ void SetupListEditor::openAddSheet()
         return;
     }
     // Over the window (or the dialog open on it), not the editor.
-    AddSheet* sheet = makeAddSheet(WindowPresenter::sheetParent(this));
+    AddSheet* sheet = makeAddSheet(dialogStack::sheetParent(this));
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();
@@ -626,7 +626,7 @@ QSet<QString> RegistryAddSheet::addedNames() const
 {
     if (!m_model)
         return {};
-    const SavedSetup* stored = screenRoutes::findSetup(*m_model, m_setupId);
+    const SavedSetup* stored = findSetup(*m_model, m_setupId);
     if (!stored)
         return {};
     const QStringList list = m_records.names(*stored, m_kind);

@@ -4,6 +4,7 @@
 #include "catalog/InstalledApps.h"
 #include "system/CancellationError.h"
 #include "system/UrlError.h"
+#include "ui/common/ConsoleView.h"
 #include "ui/common/DataLabels.h"
 #include "ui/common/DisplayVersion.h"
 #include "ui/common/PlainText.h"
@@ -17,7 +18,6 @@
 #include "ui/items/ItemRow.h"
 #include "ui/items/ListingView.h"
 #include "ui/items/Screenshots.h"
-#include "ui/run/ConsoleView.h"
 
 #include <QDesktopServices>
 #include <QFrame>

@@ -54,8 +54,10 @@ QCoro::Task<std::optional<QString>> DialogFilePanel::run(QPointer<QFileDialog> d
                                                          std::shared_ptr<QString> lastFolder)
 {
     dialog->open();
-    const int result = co_await DialogFinished(dialog);
-    if (!dialog)
+    DialogFinished finished(dialog);
+    const int result = co_await finished;
+    // A dialog that went with its window is being destroyed right now.
+    if (finished.wentAway() || !dialog)
         co_return std::nullopt;
     dialog->deleteLater();
     const QStringList chosen = dialog->selectedFiles();

@@ -1,8 +1,8 @@
 #include "ui/items/HistoryStepRow.h"
 
+#include "ui/common/ConsoleView.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/Symbols.h"
-#include "ui/run/ConsoleView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

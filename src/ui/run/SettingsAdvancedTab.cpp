@@ -122,32 +122,37 @@ void SettingsView::chooseHomebrew()
         const std::optional<QString> chosen = co_await panel->chooseFileToOpen(title, options);
         if (!chosen || !self || !model)
             co_return;
-        co_await changeLocation(self, model, *chosen);
+        self->changeLocation(*chosen);
     });
 }
 
 void SettingsView::useStandardLocation()
 {
     QPointer<SettingsView> self(this);
-    QPointer<AppModel> model(&m_model);
-    startTask(m_model, [self, model]() -> QCoro::Task<void> {
-        if (model)
-            co_await changeLocation(self, model, std::nullopt);
+    startTask(m_model, [self]() -> QCoro::Task<void> {
+        if (self)
+            self->changeLocation(std::nullopt);
+        co_return;
     });
 }
 
-QCoro::Task<void> SettingsView::changeLocation(QPointer<SettingsView> self, QPointer<AppModel> model,
-                                               std::optional<QString> path)
+void SettingsView::changeLocation(std::optional<QString> path)
 {
-    // The old message stays while the change runs.
-    std::optional<QString> failure;
-    try {
-        co_await model->setHomebrewPath(std::move(path));
-    } catch (...) {
-        failure = userMessage(std::current_exception());
-    }
-    if (self)
+    AppModel* model = &m_model;
+    QPointer<SettingsView> self(this);
+    auto work = [self, model, path](ViewTask::Run run) -> QCoro::Task<void> {
+        // The old message stays while the change runs.
+        std::optional<QString> failure;
+        try {
+            co_await model->setHomebrewPath(path);
+        } catch (...) {
+            failure = userMessage(std::current_exception());
+        }
+        if (!run.live() || !self)
+            co_return;
         self->setLocationError(std::move(failure));
+    };
+    m_locationTask.restart(QString::number(++m_runs), std::move(work));
 }
 
 void SettingsView::setLocationError(std::optional<QString> error)

@@ -26,6 +26,7 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     , m_statusTask(this)
     , m_switchTask(this)
     , m_installTask(this)
+    , m_locationTask(this)
 {
     setObjectName(QStringLiteral("settingsView"));
     setFixedWidth(style::points(fixedWidth));

@@ -90,8 +90,9 @@ private:
     void showHomebrew();
     void chooseHomebrew();
     void useStandardLocation();
-    static QCoro::Task<void> changeLocation(QPointer<SettingsView> self, QPointer<AppModel> model,
-                                            std::optional<QString> path);
+    // The newest change wins: it stops the one before, whose end then shows
+    // nothing.
+    void changeLocation(std::optional<QString> path);
     void setLocationError(std::optional<QString> error);
     void readSavedPassword();
     void forgetPassword();
@@ -119,6 +120,7 @@ private:
     ViewTask m_statusTask;
     ViewTask m_switchTask;
     ViewTask m_installTask;
+    ViewTask m_locationTask;
     int m_runs = 0; // names each run of the tasks
 
     // General

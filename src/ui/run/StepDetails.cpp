@@ -1,8 +1,8 @@
 #include "ui/run/StepDetails.h"
 
+#include "ui/common/ConsoleView.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
-#include "ui/run/ConsoleView.h"
 
 #include <QAbstractButton>
 #include <QPainter>

@@ -2,11 +2,11 @@
 
 #include "model/Settings.h"
 #include "system/CommandLineToolsInstaller.h"
+#include "ui/common/ConsoleView.h"
 #include "ui/common/DataLabels.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/common/Symbols.h"
-#include "ui/run/ConsoleView.h"
 #include "ui/run/InstallCommandLineTools.h"
 #include "ui/run/SlowStepNote.h"
 #include "ui/run/StepDetails.h"

@@ -1,6 +1,7 @@
 #include "ui/window/ScreenRoutes.h"
 
 #include "ui/common/EmptyStateView.h"
+#include "ui/common/FindSetup.h"
 #include "ui/items/HistoryView.h"
 #include "ui/items/InstalledView.h"
 #include "ui/items/UpdatesView.h"
@@ -84,15 +85,6 @@ const Kit* findKit(const AppModel& model, const QString& slug)
             if (kit.slug == slug)
                 return &kit;
         }
-    }
-    return nullptr;
-}
-
-const SavedSetup* findSetup(const AppModel& model, const QUuid& id)
-{
-    for (const SavedSetup& setup : model.setups()) {
-        if (setup.id == id)
-            return &setup;
     }
     return nullptr;
 }

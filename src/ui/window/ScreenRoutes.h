@@ -32,7 +32,6 @@ Route route(const AppModel& model, const ScreenArguments& arguments);
 // The places' targets as the routing finds them: a kit among the user's
 // kits, then the built-in ones; null when there is none.
 const Kit* findKit(const AppModel& model, const QString& slug);
-const SavedSetup* findSetup(const AppModel& model, const QUuid& id);
 const TapListing* findTap(const AppModel& model, const QString& name);
 
 } // namespace screenRoutes

@@ -1,11 +1,11 @@
 #include "ui/window/SelectionBar.h"
 
+#include "ui/common/DialogStack.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/items/FilePanels.h"
 #include "ui/window/InstallConfirmation.h"
-#include "ui/window/WindowPresenter.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -249,7 +249,7 @@ void SelectionBar::confirmInstall()
 {
     if (!m_model || m_confirmation)
         return;
-    auto* confirmation = new InstallConfirmation(*m_model, WindowPresenter::sheetParent(this));
+    auto* confirmation = new InstallConfirmation(*m_model, dialogStack::sheetParent(this));
     m_confirmation = confirmation;
     // Any ending, by a button or by the window, lets the bar ask again.
     connect(confirmation, &QDialog::finished, this, [this, confirmation] {

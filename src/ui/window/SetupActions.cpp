@@ -1,5 +1,6 @@
 #include "ui/window/SetupActions.h"
 
+#include "ui/common/DialogStack.h"
 #include "ui/common/MenuButton.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
@@ -7,7 +8,6 @@
 #include "ui/common/Symbols.h"
 #include "ui/items/FilePanels.h"
 #include "ui/window/ApplySetupSheet.h"
-#include "ui/window/WindowPresenter.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -133,7 +133,7 @@ void SetupActions::openApplySheet()
 {
     if (!m_model || m_applySheet || !m_apply->isEnabled())
         return;
-    auto* sheet = new ApplySetupSheet(*m_model, m_setup, WindowPresenter::sheetParent(this));
+    auto* sheet = new ApplySetupSheet(*m_model, m_setup, dialogStack::sheetParent(this));
     m_applySheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();

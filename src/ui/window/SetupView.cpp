@@ -1,6 +1,8 @@
 #include "ui/window/SetupView.h"
 
 #include "catalog/LocaleFormat.h"
+#include "ui/common/DialogStack.h"
+#include "ui/common/FindSetup.h"
 #include "ui/editors/DotfilesView.h"
 #include "ui/editors/ExtensionsView.h"
 #include "ui/editors/MacPreferencesView.h"
@@ -9,9 +11,7 @@
 #include "ui/window/AddExtrasSheet.h"
 #include "ui/window/CollectionView.h"
 #include "ui/window/ListFilterText.h"
-#include "ui/window/ScreenRoutes.h"
 #include "ui/window/SetupComparisonBar.h"
-#include "ui/window/WindowPresenter.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -34,7 +34,7 @@ SetupView::SetupView(AppModel& model, const ListFilterText& listFilter, FilePane
 {
     setObjectName(QStringLiteral("setupView"));
     if (const Destination::Setup* place = setupPlace(this->arguments())) {
-        if (const SavedSetup* found = screenRoutes::findSetup(model, place->id))
+        if (const SavedSetup* found = findSetup(model, place->id))
             m_setup = *found;
         else
             m_setup.id = place->id;
@@ -87,7 +87,7 @@ void SetupView::reviewExtras()
     // Nothing to offer without a comparison.
     if (m_extrasSheet || !m_drift)
         return;
-    auto* sheet = new AddExtrasSheet(model(), m_setup, m_drift->extra, WindowPresenter::sheetParent(this));
+    auto* sheet = new AddExtrasSheet(model(), m_setup, m_drift->extra, dialogStack::sheetParent(this));
     m_extrasSheet = sheet;
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();
@@ -153,7 +153,7 @@ void SetupView::showSection()
 void SetupView::follow()
 {
     const AppModel& model = this->model();
-    if (const SavedSetup* found = screenRoutes::findSetup(model, m_setup.id))
+    if (const SavedSetup* found = findSetup(model, m_setup.id))
         m_setup = *found;
     const SetupSection shown = section();
     setHeading(m_setup.name, shown == SetupSection::packages ? QString() : tolva::title(shown));

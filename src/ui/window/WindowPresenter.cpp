@@ -1,32 +1,18 @@
 #include "ui/window/WindowPresenter.h"
 
+#include "ui/common/DialogStack.h"
+
 #include <QDialog>
 #include <QTimer>
 
 namespace tolva {
 namespace {
 
-bool isOpenDialog(const QWidget* widget)
-{
-    return qobject_cast<const QDialog*>(widget) && widget->isWindow() && widget->isVisible();
-}
-
-// How many open dialogs lie between the dialog and its window.
-int depth(const QWidget* dialog, const QWidget* window)
-{
-    int depth = 0;
-    for (const QWidget* parent = dialog->parentWidget(); parent && parent != window; parent = parent->parentWidget()) {
-        if (isOpenDialog(parent))
-            ++depth;
-    }
-    return depth;
-}
-
 // The nearest open dialog under `widget`, else the window it is on.
 QWidget* dialogBelow(QWidget* widget, QWidget* window)
 {
     for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (parent == window || isOpenDialog(parent))
+        if (parent == window || dialogStack::isOpenDialog(parent))
             return parent;
     }
     return window;
@@ -58,35 +44,9 @@ void WindowPresenter::add(Presentation presentation)
     scheduleUpdate();
 }
 
-QDialog* WindowPresenter::topmostDialog(const QWidget* widget)
+QDialog* WindowPresenter::topmostDialog() const
 {
-    if (!widget)
-        return nullptr;
-    // The main window, also from inside a dialog over it.
-    const QWidget* window = widget->window();
-    while (qobject_cast<const QDialog*>(window) && window->parentWidget())
-        window = window->parentWidget()->window();
-    // Each dialog opens over the one before it, so the topmost is the deepest;
-    // of two at one depth, the later one.
-    QDialog* topmost = nullptr;
-    int topmostDepth = -1;
-    for (QDialog* dialog : window->findChildren<QDialog*>()) {
-        if (!isOpenDialog(dialog))
-            continue;
-        const int level = depth(dialog, window);
-        if (level >= topmostDepth) {
-            topmost = dialog;
-            topmostDepth = level;
-        }
-    }
-    return topmost;
-}
-
-QWidget* WindowPresenter::sheetParent(QWidget* widget)
-{
-    if (QDialog* dialog = topmostDialog(widget))
-        return dialog;
-    return widget ? widget->window() : nullptr;
+    return dialogStack::topmostDialog(m_window);
 }
 
 QList<QDialog*> WindowPresenter::openDialogs() const
@@ -160,7 +120,7 @@ void WindowPresenter::open(int presentation)
 {
     // Over whatever is on top, ours or not: a run started from the tray shows
     // over an editor's sheet rather than under it.
-    QDialog* over = topmostDialog(m_window);
+    QDialog* over = dialogStack::topmostDialog(m_window);
     QWidget* parent = over ? static_cast<QWidget*>(over) : m_window.data();
     QDialog* dialog = m_presentations[presentation].build(*m_model, parent);
     dialog->setObjectName(m_presentations[presentation].name);

@@ -55,14 +55,8 @@ public:
     // Adds a kind of presentation after the ones added before.
     void add(Presentation presentation);
 
-    // The topmost open dialog over the window that `widget` is in (over the
-    // main window when `widget` is inside a dialog on it), whoever opened it;
-    // null when none is open. Every sheet opens over it, so that it is never
-    // hidden under an earlier one.
-    static QDialog* topmostDialog(const QWidget* widget);
-    // The parent for a new sheet: the topmost open dialog, else the window.
-    static QWidget* sheetParent(QWidget* widget);
-    QDialog* topmostDialog() const { return topmostDialog(m_window); }
+    // The topmost open dialog over the window, whoever opened it.
+    QDialog* topmostDialog() const;
 
     // The open dialogs this presenter opened, bottom to top.
     QList<QDialog*> openDialogs() const;

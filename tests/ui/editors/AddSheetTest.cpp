@@ -121,7 +121,7 @@ TEST(AddSheet, ReplacesItsRowsSafelyAndDoneIsTheDefault)
     QTest::mouseClick(first->addButton(), Qt::LeftButton);
     ASSERT_EQ(sheet.rows().size(), 1);
     EXPECT_TRUE(static_cast<AddRow*>(sheet.rows().at(0))->isAdded());
-    QTRY_VERIFY(!firstGuard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstGuard; }));
 
     QSignalSpy accepted(&sheet, &QDialog::accepted);
     sheet.searchField()->setFocus();

@@ -201,7 +201,7 @@ TEST(DirectoryIcon, LoadsWebImagesFittedAndKeepsThePlaceholderOtherwise)
 
     DirectoryIcon wide(home.server.url(QStringLiteral("/dir-icon/wide.png")), QStringLiteral("puzzlepiece.extension"));
     QSignalSpy changed(&wide, &DirectoryIcon::imageChanged);
-    QTRY_VERIFY(wide.image().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wide.image().has_value(); }));
     EXPECT_EQ(wide.image()->size(), QSize(DirectoryIcon::pixelSize, DirectoryIcon::pixelSize / 2));
     EXPECT_GE(changed.size(), 1);
     const QRectF fitted = DirectoryIcon::fittedRect(wide.image()->size(), QRectF(0, 0, 28, 28));

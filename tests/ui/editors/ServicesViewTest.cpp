@@ -266,8 +266,8 @@ TEST(ServicesView, ReadsThisMacWhenShown)
     saveScreenshot(view, QStringLiteral("services-empty"));
     EXPECT_TRUE(view.rows().isEmpty());
     view.show();
-    QTRY_COMPARE(view.rows().size(), 2);
-    QTRY_VERIFY(!home.m().isReadingDeveloperState());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rows().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.m().isReadingDeveloperState(); }));
     EXPECT_EQ(rowTexts(view), (QStringList{"postgresql | Now: Run at Login | Don't Change",
                                            "redis | Now: Stopped | Don't Change"}));
     view.choose(QStringLiteral("redis"), ServiceState::atLogin);

@@ -1,4 +1,4 @@
-#include "ui/run/ConsoleView.h"
+#include "ui/common/ConsoleView.h"
 
 #include "ui/common/Style.h"
 
