@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace tolva {
@@ -156,20 +157,22 @@ void AddSheet::setError(const std::optional<QString>& error)
 
 void AddSheet::setRows(const QList<QWidget*>& rows)
 {
+    const QSet<QWidget*> kept(rows.cbegin(), rows.cend());
     for (QWidget* old : std::as_const(m_rows)) {
-        if (rows.contains(old))
+        if (kept.contains(old))
             continue;
-        m_rowsLayout->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
+    // Emptied from the end and filled in order: every step is constant.
+    while (m_rowsLayout->count() > 0)
+        delete m_rowsLayout->takeAt(m_rowsLayout->count() - 1);
     m_rows = rows;
-    for (qsizetype index = 0; index < m_rows.size(); ++index) {
-        QWidget* row = m_rows.at(index);
-        m_rowsLayout->removeWidget(row);
-        m_rowsLayout->insertWidget(int(index), row);
+    for (QWidget* row : std::as_const(m_rows)) {
+        m_rowsLayout->addWidget(row);
         row->show();
     }
+    m_rowsLayout->addStretch(1);
 }
 
 void AddSheet::follow()
