@@ -164,7 +164,13 @@ void AddSheet::setRows(const QList<QWidget*>& rows)
         old->hide();
         old->deleteLater();
     }
-    // Emptied from the end and filled in order: every step is constant.
+    // A row shown on a visible page lays out the whole page at once: the
+    // page is filled hidden and laid out once. The layout is emptied from
+    // the end and filled in order, so every step is constant.
+    QWidget* page = m_list->widget();
+    const bool visible = page->isVisible();
+    if (visible)
+        page->hide();
     while (m_rowsLayout->count() > 0)
         delete m_rowsLayout->takeAt(m_rowsLayout->count() - 1);
     m_rows = rows;
@@ -173,6 +179,8 @@ void AddSheet::setRows(const QList<QWidget*>& rows)
         row->show();
     }
     m_rowsLayout->addStretch(1);
+    if (visible)
+        page->show();
 }
 
 void AddSheet::follow()
