@@ -22,6 +22,9 @@ namespace {
 const Item browser = cask(QStringLiteral("review-browser"));
 const Item player = cask(QStringLiteral("review-player"));
 const Item writer = app(880011, QStringLiteral("Review Writer"));
+// Only in the test of a pick the catalogue doesn't know yet: the icons the
+// other tests leave remembered are the process's.
+const Item newcomer = cask(QStringLiteral("review-newcomer"));
 
 QStringList titles(const ReviewPage& page)
 {
@@ -110,16 +113,16 @@ TEST(ReviewPage, ShowsPicksTheCatalogueDoesntKnow)
 {
     WindowTestHome home;
     QList<Item> removed;
-    ReviewPage page(home.m(), {player, writer}, [&](const Item& item) { removed.append(item); });
-    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("review-player"), QStringLiteral("Review Writer")}));
-    EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("review-player")));
+    ReviewPage page(home.m(), {newcomer, writer}, [&](const Item& item) { removed.append(item); });
+    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("review-newcomer"), QStringLiteral("Review Writer")}));
+    EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("review-newcomer")));
     page.show();
     settle();
     // The icon waits for the catalogue, whose entry has its address.
-    CatalogEntry known = WindowTestHome::entry(player, QStringLiteral("Review Player"), QStringLiteral("Plays things"));
-    known.iconURL = home.serveImage(QStringLiteral("/icons/review-player.png"), QColor(200, 60, 60));
+    CatalogEntry known = WindowTestHome::entry(newcomer, QStringLiteral("Review Newcomer"), QStringLiteral("Plays things"));
+    known.iconURL = home.serveImage(QStringLiteral("/icons/review-newcomer.png"), QColor(200, 60, 60));
     home.m().setCatalogState(AppModel::CatalogState::ready(Catalog({known})));
-    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("Review Player"), QStringLiteral("Review Writer")}));
+    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("Review Newcomer"), QStringLiteral("Review Writer")}));
     EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("Plays things")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.tiles()[0]->icon().has_value(); }, 10000));
 
