@@ -63,8 +63,8 @@ public:
     // Up to searchLimit results in the registry's order, however many it
     // sends; a text of blanks gives none without asking. Throws FetchError,
     // UrlError, JsonError, or (npm) the errors of reading npm's registry
-    // setting. pipx and uv have no search: the text,
-    // when it is a valid package name, is looked up (cached) instead.
+    // setting. pipx and uv have no search: the text, when it is a valid
+    // package name, is looked up (cached) instead.
     QCoro::Task<QList<DirectoryEntry>> searchExtensions(QString text, Editor editor);
     QCoro::Task<QList<DirectoryEntry>> searchPackages(QString text, PackageManager manager);
 
