@@ -2,11 +2,17 @@
 // from a keystroke in the search field to the list holding its first page,
 // the main thread stays busy for less than a frame; from process start to
 // the browse list filled from the saved catalogue takes under 500 ms; and
-// the apply review of a 20,000-item setup opens in under 100 ms.
+// the apply review of a 20,000-item setup opens in under 100 ms. Besides,
+// how a registry's answer reaches an add sheet: a huge answer costs its
+// reading and one page of rows, and replacing rows grows with their number.
 #include "WindowBenchmarkHome.h"
 
 #include "app/Translations.h"
 #include "catalog/Catalog.h"
+#include "catalog/DirectoryEntry.h"
+#include "catalog/PackageDirectory.h"
+#include "ui/editors/AddRow.h"
+#include "ui/editors/AddSheet.h"
 #include "ui/items/ItemList.h"
 #include "ui/items/ItemListModel.h"
 #include "ui/window/ApplySetupSheet.h"
@@ -16,6 +22,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -193,8 +202,88 @@ void openApplyReview(benchmark::State& state)
     state.counters["close_ms"] = benchmark::Counter(closing, benchmark::Counter::kAvgIterations);
 }
 
+// The rows of `entries` as an add sheet shows them.
+QList<QWidget*> addRows(const QList<DirectoryEntry>& entries)
+{
+    QList<QWidget*> rows;
+    rows.reserve(entries.size());
+    for (const DirectoryEntry& entry : entries)
+        rows.append(new AddRow(entry, QStringLiteral("terminal"), false));
+    return rows;
+}
+
+QList<DirectoryEntry> numberedEntries(int count)
+{
+    QList<DirectoryEntry> entries;
+    for (int index = 0; index < count; ++index) {
+        const QString name = QStringLiteral("package-%1").arg(index);
+        entries.append({name, name, QStringLiteral("One of many."), QStringLiteral("1.0.0"), std::nullopt, index});
+    }
+    return entries;
+}
+
+// Lets the sheet lay its rows out and the replaced ones go.
+void settleSheet()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// An open add sheet's rows replaced by as many new ones (one search's
+// results by the next one's), in main-thread time, building the new rows
+// included.
+void replaceAddSheetRows(benchmark::State& state)
+{
+    const QList<DirectoryEntry> entries = numberedEntries(int(state.range(0)));
+    AddSheet sheet(QStringLiteral("Add Packages"), QStringLiteral("Search"), nullptr);
+    sheet.setQuery(QStringLiteral("package"));
+    sheet.show();
+    sheet.setRows(addRows(entries));
+    settleSheet();
+    for (auto _ : state) {
+        const double busyBefore = threadSeconds();
+        sheet.setRows(addRows(entries));
+        settleSheet();
+        state.SetIterationTime(threadSeconds() - busyBefore);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// An npm search answer of 20,000 results (some 2 MB, from a mirror that
+// ignores the size asked for), from its bytes to the sheet's rows of the
+// first page, in main-thread time.
+void hugeAnswerToAddSheet(benchmark::State& state)
+{
+    QJsonArray objects;
+    for (const DirectoryEntry& entry : numberedEntries(20000)) {
+        objects.append(QJsonObject{{"package", QJsonObject{{"name", entry.id},
+                                                           {"version", *entry.version},
+                                                           {"description", *entry.summary}}},
+                                   {"downloads", QJsonObject{{"monthly", *entry.popularity}}}});
+    }
+    const QByteArray answer = QJsonDocument(QJsonObject{{"objects", objects}}).toJson(QJsonDocument::Compact);
+    AddSheet sheet(QStringLiteral("Add Packages"), QStringLiteral("Search"), nullptr);
+    sheet.setQuery(QStringLiteral("package"));
+    sheet.show();
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const double busyBefore = threadSeconds();
+        const QList<DirectoryEntry> results
+            = DirectoryEntry::npmSearchResults(answer).first(PackageDirectory::searchLimit);
+        sheet.setRows(addRows(results));
+        settleSheet();
+        state.SetIterationTime(threadSeconds() - busyBefore);
+        shown = sheet.rows().size();
+    }
+    state.counters["answer_MB"] = double(answer.size()) / (1 << 20);
+    state.counters["rows"] = double(shown);
+}
+
 } // namespace
 
+BENCHMARK(replaceAddSheetRows)
+    ->RangeMultiplier(4)->Range(40, 2560)->Complexity()->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(hugeAnswerToAddSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(openApplyReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(keystroke, one letter, QStringLiteral("g"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -7,8 +7,8 @@
 #include "model/Settings.h"
 #include "model/Text.h"
 #include "system/Developer.h"
+#include "system/FetchError.h"
 #include "system/Http.h"
-#include "system/UrlError.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -57,7 +57,7 @@ namespace {
 using State = PackageDirectory::State;
 using Lookup = PackageDirectory::Lookup;
 
-constexpr int searchPageSize = 40;
+constexpr int searchPageSize = PackageDirectory::searchLimit;
 constexpr std::chrono::seconds getTimeout{15};
 constexpr std::chrono::seconds postTimeout{60};
 
@@ -83,6 +83,15 @@ QUrl address(const QUrl& base, const QString& path, const QString& encodedQuery 
     else
         url.setQuery(encodedQuery, QUrl::StrictMode);
     return url;
+}
+
+// A registry may send more than it was asked for (a mirror that ignores the
+// size): only the first page is kept.
+QList<DirectoryEntry> firstResults(QList<DirectoryEntry> entries)
+{
+    if (entries.size() > PackageDirectory::searchLimit)
+        entries.resize(PackageDirectory::searchLimit);
+    return entries;
 }
 
 bool isValidIdentifier(Editor editor, const QString& identifier)
@@ -136,10 +145,12 @@ QCoro::Task<void> completeRegistryReading(std::shared_ptr<State> state, QPromise
 }
 
 // The registry of the user's npm, read once and shared while it is read.
+// What is kept is handed out as copies: a stored value handed to co_return
+// would be moved out of the cache.
 QCoro::Task<QUrl> npmRegistryOf(std::shared_ptr<State> state)
 {
     if (state->npmRegistry)
-        co_return *state->npmRegistry;
+        co_return QUrl(*state->npmRegistry);
     QFuture<RegistryOutcome> reading;
     if (state->npmRegistryReading) {
         reading = *state->npmRegistryReading;
@@ -155,13 +166,13 @@ QCoro::Task<QUrl> npmRegistryOf(std::shared_ptr<State> state)
     const RegistryOutcome outcome = co_await reading;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
-    co_return *outcome.url;
+    co_return QUrl(*outcome.url);
 }
 
 QCoro::Task<Lookup> cachedOf(std::shared_ptr<State> state, QString key, PackageDirectory::Loader loader)
 {
     if (const auto hit = state->cache.constFind(key); hit != state->cache.cend())
-        co_return *hit;
+        co_return Lookup(*hit);
     QFuture<Lookup> running = state->inFlight.value(key);
     if (!state->inFlight.contains(key)) {
         QPromise<Lookup> promise;
@@ -207,7 +218,7 @@ QCoro::Task<QList<DirectoryEntry>> searchExtensionsOf(std::shared_ptr<State> sta
                                  QStringLiteral("size=%1&query=").arg(searchPageSize)
                                      + PackageDirectory::escapeQuery(trimmed));
         const QByteArray body = co_await PackageDirectory::get(state->session(), url);
-        co_return DirectoryEntry::openVSXResults(body);
+        co_return firstResults(DirectoryEntry::openVSXResults(body));
     }
     case Editor::vscode: {
         const QByteArray query = DirectoryEntry::marketplaceQuery(
@@ -215,7 +226,7 @@ QCoro::Task<QList<DirectoryEntry>> searchExtensionsOf(std::shared_ptr<State> sta
         const QByteArray body
             = co_await PackageDirectory::postJSON(state->session(), address(settings.marketplace, marketplaceQueryPath),
                                                   query);
-        co_return DirectoryEntry::marketplaceResults(body);
+        co_return firstResults(DirectoryEntry::marketplaceResults(body));
     }
     }
     co_return QList<DirectoryEntry>();
@@ -234,14 +245,14 @@ QCoro::Task<QList<DirectoryEntry>> searchPackagesOf(std::shared_ptr<State> state
                                  QStringLiteral("size=%1&text=").arg(searchPageSize)
                                      + PackageDirectory::escapeQuery(trimmed));
         const QByteArray body = co_await PackageDirectory::get(state->session(), url);
-        co_return DirectoryEntry::npmSearchResults(body);
+        co_return firstResults(DirectoryEntry::npmSearchResults(body));
     }
     case PackageManager::cargo: {
         const QUrl url = address(Settings::current().crates, QStringLiteral("/api/v1/crates"),
                                  QStringLiteral("per_page=%1&q=").arg(searchPageSize)
                                      + PackageDirectory::escapeQuery(trimmed));
         const QByteArray body = co_await PackageDirectory::get(state->session(), url);
-        co_return DirectoryEntry::crateResults(body);
+        co_return firstResults(DirectoryEntry::crateResults(body));
     }
     case PackageManager::pipx:
     case PackageManager::uv: {
@@ -380,7 +391,7 @@ QCoro::Task<QByteArray> PackageDirectory::get(Session session, QUrl url)
     request.maximumBodySize = answerByteLimit;
     const http::Response response = co_await http::send(*session.manager, std::move(request));
     if (!response.hasStatus(200))
-        throw UrlError(UrlError::Code::fileDoesNotExist, url);
+        throw FetchError::http(url, response.status.value_or(0));
     co_return response.body;
 }
 
@@ -393,7 +404,7 @@ QCoro::Task<QByteArray> PackageDirectory::postJSON(Session session, QUrl url, QB
     request.maximumBodySize = answerByteLimit;
     const http::Response response = co_await http::send(*session.manager, std::move(request));
     if (!response.hasStatus(200))
-        throw UrlError(UrlError::Code::badServerResponse, url);
+        throw FetchError::http(url, response.status.value_or(0));
     co_return response.body;
 }
 

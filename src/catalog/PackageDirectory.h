@@ -57,10 +57,14 @@ public:
     QCoro::Task<Lookup> extension(Editor editor, QString identifier);
     QCoro::Task<Lookup> package(PackageManager manager, QString name);
 
-    // Up to 40 results in the registry's order; a text of blanks gives none
-    // without asking. Throws UrlError, JsonError, or (npm) the errors of
-    // reading npm's registry setting. pipx and uv have no search: the text,
-    // when it is a valid package name, is looked up (cached) instead.
+    // The most results a search gives.
+    static constexpr int searchLimit = 40;
+
+    // Up to searchLimit results in the registry's order, however many it
+    // sends; a text of blanks gives none without asking. Throws FetchError,
+    // UrlError, JsonError, or (npm) the errors of reading npm's registry
+    // setting. pipx and uv have no search: the text, when it is a valid
+    // package name, is looked up (cached) instead.
     QCoro::Task<QList<DirectoryEntry>> searchExtensions(QString text, Editor editor);
     QCoro::Task<QList<DirectoryEntry>> searchPackages(QString text, PackageManager manager);
 
@@ -80,11 +84,11 @@ public:
     static constexpr qint64 answerByteLimit = qint64(16) << 20;
 
     // A GET with a 15-second time-out; the body of a 200 answer. Any other
-    // status throws UrlError::Code::fileDoesNotExist, and a body over
+    // answer throws FetchError::http with its status, and a body over
     // answerByteLimit UrlError::Code::dataLengthExceedsMaximum.
     static QCoro::Task<QByteArray> get(Session session, QUrl url);
     // A JSON POST with a 60-second time-out; the body of a 200 answer. Any
-    // other status throws UrlError::Code::badServerResponse, and a body over
+    // other answer throws FetchError::http with its status, and a body over
     // answerByteLimit UrlError::Code::dataLengthExceedsMaximum.
     static QCoro::Task<QByteArray> postJSON(Session session, QUrl url, QByteArray body);
 

@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "model/Settings.h"
+#include "system/FetchError.h"
 #include "system/NpmRegistryError.h"
 #include "system/ToolError.h"
 #include "system/UrlError.h"
@@ -12,6 +13,9 @@
 #include "TestHttpServer.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -89,6 +93,27 @@ QStringList idsOf(const QList<DirectoryEntry>& entries)
     for (const DirectoryEntry& entry : entries)
         ids.append(entry.id);
     return ids;
+}
+
+// A search answer of each registry's shape with `count` results, named
+// "pkg-0" and on; extensions are "acme.pkg-0" and on.
+QByteArray manyResults(const QString& listKey, int count)
+{
+    QJsonArray list;
+    for (int index = 0; index < count; ++index) {
+        const QString name = QStringLiteral("pkg-%1").arg(index);
+        if (listKey == QLatin1String("objects"))
+            list.append(QJsonObject{{"package", QJsonObject{{"name", name}, {"version", "1.0.0"}}}});
+        else if (listKey == QLatin1String("crates"))
+            list.append(QJsonObject{{"name", name}});
+        else if (listKey == QLatin1String("extensions"))
+            list.append(QJsonObject{{"namespace", "acme"}, {"name", name}});
+        else
+            list.append(QJsonObject{{"publisher", QJsonObject{{"publisherName", "acme"}}}, {"extensionName", name}});
+    }
+    if (listKey == QLatin1String("results"))
+        return QJsonDocument(QJsonObject{{"results", QJsonArray{QJsonObject{{"extensions", list}}}}}).toJson();
+    return QJsonDocument(QJsonObject{{listKey, list}}).toJson();
 }
 
 // The address of a server that is gone: nothing listens there any more.
@@ -351,6 +376,70 @@ TEST(PackageDirectorySearch, EachRegistryWithItsPathAndQuery)
     EXPECT_EQ(registries.server.requestCount(QStringLiteral("/api/v1/crates")), 2);
 }
 
+// The registry read from npm serves every later search and lookup, not only
+// the first ones.
+TEST(PackageDirectorySearch, NpmKeepsItsRegistryForEveryLaterRequest)
+{
+    Registries registries(Server::Transport::plain, QStringLiteral("/mirror/"));
+    registries.server.get(QStringLiteral("/mirror/-/v1/search"), {200, fixture("npm-search.json")});
+    registries.server.get(QStringLiteral("/mirror/typescript/latest"), {200, fixture("npm-latest.json")});
+    PackageDirectory& directory = *registries.directory;
+
+    for (const char* text : {"type", "script"}) {
+        SCOPED_TRACE(text);
+        const auto found = awaitOutcome(directory.searchPackages(QString::fromUtf8(text), PackageManager::npm));
+        ASSERT_FALSE(found.error) << qPrintable(userMessage(found.error));
+        EXPECT_EQ(idsOf(*found.value), (QStringList{"typescript", "@acme/ts-helpers"}));
+    }
+    const Lookup typescript = lookup(directory.package(PackageManager::npm, QStringLiteral("typescript")));
+    ASSERT_TRUE(typescript);
+    EXPECT_EQ(typescript->version, QStringLiteral("5.4.5"));
+    const auto again = awaitOutcome(directory.searchPackages(QStringLiteral("ts"), PackageManager::npm));
+    ASSERT_FALSE(again.error) << qPrintable(userMessage(again.error));
+
+    EXPECT_EQ(registries.server.requestCount(QStringLiteral("/mirror/-/v1/search")), 3);
+    EXPECT_EQ(registries.server.requestCount(QStringLiteral("/mirror/typescript/latest")), 1);
+    EXPECT_EQ(registries.npmConfigReads(), 1);
+}
+
+// A registry that sends more than a page (a mirror that ignores the size)
+// gives its first 40 results, in its order.
+TEST(PackageDirectorySearch, KeepsTheFirstFortyOfAnyAnswer)
+{
+    Registries registries;
+    registries.server.get(QStringLiteral("/api/-/search"), {200, manyResults(QStringLiteral("extensions"), 100)});
+    registries.server.route("POST", marketplacePath, {200, manyResults(QStringLiteral("results"), 100)});
+    registries.server.get(QStringLiteral("/-/v1/search"), {200, manyResults(QStringLiteral("objects"), 100)});
+    registries.server.get(QStringLiteral("/api/v1/crates"), {200, manyResults(QStringLiteral("crates"), 100)});
+    PackageDirectory& directory = *registries.directory;
+
+    QStringList first;
+    QStringList firstExtensions;
+    for (int index = 0; index < 40; ++index) {
+        first.append(QStringLiteral("pkg-%1").arg(index));
+        firstExtensions.append(QStringLiteral("acme.pkg-%1").arg(index));
+    }
+    const struct {
+        const char* registry;
+        QCoro::Task<QList<DirectoryEntry>> (*search)(PackageDirectory&);
+        QStringList ids;
+    } rows[] = {
+        {"Open VSX", [](PackageDirectory& d) { return d.searchExtensions(QStringLiteral("x"), Editor::cursor); },
+         firstExtensions},
+        {"Marketplace", [](PackageDirectory& d) { return d.searchExtensions(QStringLiteral("x"), Editor::vscode); },
+         firstExtensions},
+        {"npm", [](PackageDirectory& d) { return d.searchPackages(QStringLiteral("x"), PackageManager::npm); }, first},
+        {"crates.io", [](PackageDirectory& d) { return d.searchPackages(QStringLiteral("x"), PackageManager::cargo); },
+         first},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.registry);
+        const auto found = awaitOutcome(row.search(directory));
+        ASSERT_FALSE(found.error) << qPrintable(userMessage(found.error));
+        EXPECT_EQ(idsOf(*found.value), row.ids);
+    }
+}
+
 TEST(PackageDirectorySearch, PipxAndUvLookTheExactNameUp)
 {
     Registries registries;
@@ -400,14 +489,17 @@ TEST(PackageDirectorySearch, ErrorsReachTheCaller)
     registries.server.get(QStringLiteral("/-/v1/search"), {200, "<html></html>", "text/html"});
     registries.server.get(QStringLiteral("/api/v1/crates"), {200, R"({"crates": "none"})"});
 
+    // A failed answer names the host and its status, GET and POST alike.
     const auto openVsx = awaitOutcome(registries.directory->searchExtensions(QStringLiteral("x"), Editor::cursor));
-    ASSERT_TRUE(openVsx.errorAs<UrlError>());
-    EXPECT_EQ(openVsx.errorAs<UrlError>()->code, UrlError::Code::fileDoesNotExist);
-    EXPECT_EQ(userMessage(openVsx.error), QStringLiteral("The requested URL was not found on this server."));
+    ASSERT_TRUE(openVsx.errorAs<FetchError>());
+    EXPECT_EQ(openVsx.errorAs<FetchError>()->status, 500);
+    EXPECT_EQ(openVsx.errorAs<FetchError>()->url.path(), QStringLiteral("/api/-/search"));
+    EXPECT_EQ(userMessage(openVsx.error), QStringLiteral("127.0.0.1 returned 500"));
 
     const auto marketplace = awaitOutcome(registries.directory->searchExtensions(QStringLiteral("x"), Editor::vscode));
-    ASSERT_TRUE(marketplace.errorAs<UrlError>());
-    EXPECT_EQ(marketplace.errorAs<UrlError>()->code, UrlError::Code::badServerResponse);
+    EXPECT_EQ(marketplace.errorAs<FetchError>(),
+              FetchError::http(registries.server.url(marketplacePath), 500));
+    EXPECT_EQ(userMessage(marketplace.error), QStringLiteral("127.0.0.1 returned 500"));
 
     EXPECT_TRUE(awaitOutcome(registries.directory->searchPackages(QStringLiteral("x"), PackageManager::npm))
                     .errorAs<JsonError>());
@@ -456,16 +548,16 @@ TEST(PackageDirectoryRequests, GetAndPostAcceptOnlyA200AnswerWithinTheLimit)
     EXPECT_EQ(session.userAgent, QByteArray("Tolva (https://quorvel.app/tolva)"));
 
     EXPECT_EQ(awaitOutcome(PackageDirectory::get(session, server.url(QStringLiteral("/ok")))).value, QByteArray("body"));
-    EXPECT_EQ(awaitOutcome(PackageDirectory::get(session, server.url(QStringLiteral("/moved")))).errorAs<UrlError>(),
-              UrlError(UrlError::Code::fileDoesNotExist, server.url(QStringLiteral("/moved"))));
+    EXPECT_EQ(awaitOutcome(PackageDirectory::get(session, server.url(QStringLiteral("/moved")))).errorAs<FetchError>(),
+              FetchError::http(server.url(QStringLiteral("/moved")), 203));
     EXPECT_EQ(awaitOutcome(PackageDirectory::get(session, QUrl(QStringLiteral("not a url")))).errorAs<UrlError>()->code,
               UrlError::Code::badURL);
 
     EXPECT_EQ(awaitOutcome(PackageDirectory::postJSON(session, server.url(QStringLiteral("/query")), "{}")).value,
               QByteArray("answer"));
     EXPECT_EQ(
-        awaitOutcome(PackageDirectory::postJSON(session, server.url(QStringLiteral("/created")), "{}")).errorAs<UrlError>(),
-        UrlError(UrlError::Code::badServerResponse, server.url(QStringLiteral("/created"))));
+        awaitOutcome(PackageDirectory::postJSON(session, server.url(QStringLiteral("/created")), "{}")).errorAs<FetchError>(),
+        FetchError::http(server.url(QStringLiteral("/created")), 201));
     EXPECT_EQ(server.requests().at(2).body, QByteArray("{}"));
 
     const Server::Response oversized{200, {}, "application/json", {}, 0, PackageDirectory::answerByteLimit + 1};

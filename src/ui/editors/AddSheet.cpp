@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace tolva {
@@ -156,20 +157,30 @@ void AddSheet::setError(const std::optional<QString>& error)
 
 void AddSheet::setRows(const QList<QWidget*>& rows)
 {
+    const QSet<QWidget*> kept(rows.cbegin(), rows.cend());
     for (QWidget* old : std::as_const(m_rows)) {
-        if (rows.contains(old))
+        if (kept.contains(old))
             continue;
-        m_rowsLayout->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
+    // A row shown on a visible page lays out the whole page at once: the
+    // page is filled hidden and laid out once. The layout is emptied from
+    // the end and filled in order, so every step is constant.
+    QWidget* page = m_list->widget();
+    const bool visible = page->isVisible();
+    if (visible)
+        page->hide();
+    while (m_rowsLayout->count() > 0)
+        delete m_rowsLayout->takeAt(m_rowsLayout->count() - 1);
     m_rows = rows;
-    for (qsizetype index = 0; index < m_rows.size(); ++index) {
-        QWidget* row = m_rows.at(index);
-        m_rowsLayout->removeWidget(row);
-        m_rowsLayout->insertWidget(int(index), row);
+    for (QWidget* row : std::as_const(m_rows)) {
+        m_rowsLayout->addWidget(row);
         row->show();
     }
+    m_rowsLayout->addStretch(1);
+    if (visible)
+        page->show();
 }
 
 void AddSheet::follow()

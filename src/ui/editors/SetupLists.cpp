@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tolva {
@@ -65,6 +66,8 @@ ScopePicker::ScopePicker(const QString& label, const QList<std::pair<int, QStrin
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(style::points(2));
     m_group->setExclusive(true);
+    // The group only keeps one button checked: its own ids are not ours
+    // (it takes -1 as "assign one").
     for (const auto& [id, text] : options) {
         auto* button = new QToolButton(this);
         button->setText(plainText::forMenu(text));
@@ -72,32 +75,34 @@ ScopePicker::ScopePicker(const QString& label, const QList<std::pair<int, QStrin
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setChecked(id == m_chosen);
-        m_group->addButton(button, id);
+        m_group->addButton(button);
+        m_options.append({id, button});
         layout->addWidget(button);
+        connect(button, &QAbstractButton::clicked, this, [this, option = id] {
+            if (option == m_chosen)
+                return;
+            m_chosen = option;
+            emit chosenChanged(option);
+        });
     }
-    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
-        if (id == m_chosen)
-            return;
-        m_chosen = id;
-        emit chosenChanged(id);
-    });
 }
 
 void ScopePicker::choose(int id)
 {
-    QAbstractButton* button = m_group->button(id);
-    if (!button || id == m_chosen)
+    const auto option = std::find_if(m_options.cbegin(), m_options.cend(),
+                                     [id](const std::pair<int, QAbstractButton*>& one) { return one.first == id; });
+    if (option == m_options.cend() || id == m_chosen)
         return;
-    button->setChecked(true);
+    option->second->setChecked(true);
     m_chosen = id;
     emit chosenChanged(id);
 }
 
 QAbstractButton* ScopePicker::button(const QString& text) const
 {
-    for (QAbstractButton* button : m_group->buttons()) {
-        if (button->text() == plainText::forMenu(text))
-            return button;
+    for (const auto& option : m_options) {
+        if (option.second->text() == plainText::forMenu(text))
+            return option.second;
     }
     return nullptr;
 }
@@ -105,8 +110,8 @@ QAbstractButton* ScopePicker::button(const QString& text) const
 QStringList ScopePicker::texts() const
 {
     QStringList texts;
-    for (QAbstractButton* button : m_group->buttons())
-        texts.append(button->text());
+    for (const auto& option : m_options)
+        texts.append(option.second->text());
     return texts;
 }
 
@@ -673,7 +678,10 @@ void RegistryAddSheet::searchAgain()
         if (!self || !run.live())
             co_return;
         if (found) {
-            self->m_results = *found;
+            // A widget per row: only the first page of any answer.
+            if (found->size() > PackageDirectory::searchLimit)
+                found->resize(PackageDirectory::searchLimit);
+            self->m_results = std::move(*found);
             self->setError(std::nullopt);
             self->rebuildRows();
         } else {

@@ -197,6 +197,7 @@ protected:
 private:
     int m_chosen;
     QButtonGroup* m_group;
+    QList<std::pair<int, QAbstractButton*>> m_options; // id and button, in order
 };
 
 // The rows of a setup's list as shown: each entry with its installed mark

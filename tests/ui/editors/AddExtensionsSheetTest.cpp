@@ -109,8 +109,8 @@ TEST(AddExtensionsSheet, AnIdentifierTypedInFullCanBeAddedByItsId)
     EXPECT_EQ(f.rowIds(), QStringList{"acme.lint-fixer"});
 }
 
-// A failed search says why above the earlier results; the next one that
-// works clears it.
+// A failed search says why (a registry's failed answer as its host and
+// status) above the earlier results; the next one that works clears it.
 TEST(AddExtensionsSheet, AFailedSearchKeepsTheEarlierRows)
 {
     SheetFixture f;
@@ -126,7 +126,7 @@ TEST(AddExtensionsSheet, AFailedSearchKeepsTheEarlierRows)
     EXPECT_EQ(f.rowIds(), QStringList{"acme.lint-fixer"});
     EXPECT_TRUE(sheet.errorLabel()->isVisible());
     EXPECT_EQ(sheet.errorLabel()->text(), *sheet.error());
-    EXPECT_FALSE(sheet.error()->isEmpty());
+    EXPECT_EQ(sheet.error(), QStringLiteral("127.0.0.1 returned 500"));
     saveScreenshot(sheet, QStringLiteral("add-extensions-sheet-failed"));
 
     f.answer(marketplacePath, SetupListFixture::marketplace({{"acme.linters", "Linters"}}));

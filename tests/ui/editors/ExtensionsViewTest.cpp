@@ -64,29 +64,37 @@ struct ExtensionsFixture : SetupListFixture {
 
 } // namespace
 
-// The list narrows by editor and by text as typed, in any letter case, and
-// keeps the setup's order; the bar counts the whole list.
+// The list narrows by editor, chosen in the picker, and by text as typed,
+// in any letter case, and keeps the setup's order; "All" lifts the editor's
+// restriction again. The bar counts the whole list.
 TEST(ExtensionsView, FiltersByEditorAndTextInTheSetupsOrder)
 {
     ExtensionsFixture f;
     ExtensionsView& view = f.open({vscode("ms-python.python"), cursor("esbenp.prettier-vscode"),
                                    vscode("github.copilot"), cursor("ms-python.python")});
+    const QStringList all{"vscode:ms-python.python", "cursor:esbenp.prettier-vscode", "vscode:github.copilot",
+                          "cursor:ms-python.python"};
     const struct {
         std::optional<Editor> editor;
         const char* filter;
         QStringList shown;
     } rows[] = {
-        {std::nullopt, "", {"vscode:ms-python.python", "cursor:esbenp.prettier-vscode", "vscode:github.copilot",
-                            "cursor:ms-python.python"}},
+        {std::nullopt, "", all},
         {std::nullopt, "PYTHON", {"vscode:ms-python.python", "cursor:ms-python.python"}},
         {std::nullopt, " python", {}},
         {Editor::cursor, "", {"cursor:esbenp.prettier-vscode", "cursor:ms-python.python"}},
+        {std::nullopt, "", all},
         {Editor::vscode, "Copilot", {"vscode:github.copilot"}},
+        {std::nullopt, "python", {"vscode:ms-python.python", "cursor:ms-python.python"}},
         {Editor::cursor, "copilot", {}},
     };
+    // "All", then the editors in their order.
+    const QStringList scopes = view.scopePicker()->texts();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.filter);
-        view.setScope(row.editor ? std::optional(int(allEditors().indexOf(*row.editor))) : std::nullopt);
+        const QString scope = scopes.value(row.editor ? int(allEditors().indexOf(*row.editor)) + 1 : 0);
+        SCOPED_TRACE(qPrintable(scope));
+        view.scopePicker()->button(scope)->click();
         view.setFilter(QString::fromUtf8(row.filter));
         EXPECT_EQ(view.editorScope(), row.editor);
         EXPECT_EQ(texts(view.shownExtensions()), row.shown);

@@ -8,7 +8,9 @@
 #include "ui/editors/ErrorStrip.h"
 #include "ui/editors/FilterBar.h"
 #include "ui/editors/ListBar.h"
+#include "ui/editors/SetupLists.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImageWriter>
@@ -96,6 +98,46 @@ TEST(FilterBar, ReportsEveryKeystrokeAtAFixedWidth)
         EXPECT_GT(bar.searchBox()->x(), scope->geometry().right()) << width;
     }
     saveScreenshot(bar, QStringLiteral("filter-bar"));
+}
+
+// Every option, "All" included, is chosen by a click or in code and left
+// again, each change reported once with the option's own id.
+TEST(ScopePicker, EveryOptionRoundTripsAllIncluded)
+{
+    ScopePicker picker(QStringLiteral("Editor"),
+                       {{ScopePicker::all, QStringLiteral("All")}, {0, QStringLiteral("VS Code")}, {1, QStringLiteral("Cursor")}},
+                       ScopePicker::all);
+    QSignalSpy changed(&picker, &ScopePicker::chosenChanged);
+    const struct {
+        const char* text;
+        int id;
+        bool click;
+    } steps[] = {
+        {"Cursor", 1, true}, {"All", ScopePicker::all, true}, {"VS Code", 0, true}, {"All", ScopePicker::all, true},
+        {"Cursor", 1, false}, {"All", ScopePicker::all, false}, {"VS Code", 0, false}, {"All", ScopePicker::all, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        SCOPED_TRACE(step.click ? "clicked" : "chosen");
+        QAbstractButton* button = picker.button(QString::fromUtf8(step.text));
+        ASSERT_NE(button, nullptr);
+        if (step.click)
+            button->click();
+        else
+            picker.choose(step.id);
+        EXPECT_EQ(picker.chosen(), step.id);
+        EXPECT_TRUE(button->isChecked());
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_EQ(changed.takeLast().at(0).toInt(), step.id);
+        EXPECT_TRUE(changed.isEmpty());
+    }
+    // The option already chosen, or one that isn't offered, changes nothing.
+    picker.button(QStringLiteral("All"))->click();
+    picker.choose(ScopePicker::all);
+    picker.choose(7);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(picker.chosen(), ScopePicker::all);
+    EXPECT_EQ(picker.texts(), (QStringList{"All", "VS Code", "Cursor"}));
 }
 
 TEST(ErrorStrip, ShowsThePlainMessageSelectable)

@@ -8,6 +8,7 @@
 #include "ui/editors/ListBar.h"
 #include "ui/editors/PackagesView.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -84,31 +85,48 @@ const QString pipxListing = QStringLiteral("list --json");
 
 } // namespace
 
+// The picker's manager and the text narrow the list; "All" lifts the
+// manager's restriction again.
 TEST(PackagesView, FiltersByManagerAndTextInTheSetupsOrder)
 {
     PackagesFixture f;
     PackagesView& view = f.open(QList<GlobalPackage>{npm("typescript"), cargo("ripgrep"), pipx("ruff"),
                                                      cargo("cargo-edit"), npm("prettier")});
+    const QStringList all{"npm:typescript", "cargo:ripgrep", "pipx:ruff", "cargo:cargo-edit", "npm:prettier"};
     const struct {
         std::optional<PackageManager> manager;
         const char* filter;
         QStringList shown;
     } rows[] = {
-        {std::nullopt, "", {"npm:typescript", "cargo:ripgrep", "pipx:ruff", "cargo:cargo-edit", "npm:prettier"}},
+        {std::nullopt, "", all},
         {std::nullopt, "GREP", {"cargo:ripgrep"}},
         {std::nullopt, " ruff", {}},
         {PackageManager::cargo, "", {"cargo:ripgrep", "cargo:cargo-edit"}},
+        {std::nullopt, "", all},
         {PackageManager::npm, "e", {"npm:typescript", "npm:prettier"}},
+        {std::nullopt, "e", {"npm:typescript", "cargo:ripgrep", "cargo:cargo-edit", "npm:prettier"}},
+        {PackageManager::pipx, "", {"pipx:ruff"}},
+        {std::nullopt, "edit", {"cargo:cargo-edit"}},
         {PackageManager::uv, "", {}},
+        {std::nullopt, "", all},
+    };
+    // "All", then the managers in their order.
+    const QStringList scopes = view.scopePicker()->texts();
+    auto choose = [&](std::optional<PackageManager> manager) {
+        view.scopePicker()->button(scopes.value(manager ? int(allPackageManagers().indexOf(*manager)) + 1 : 0))->click();
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.filter);
-        view.setScope(row.manager ? std::optional(int(allPackageManagers().indexOf(*row.manager))) : std::nullopt);
+        SCOPED_TRACE(row.manager ? qPrintable(toString(*row.manager)) : "All");
+        choose(row.manager);
         view.setFilter(QString::fromUtf8(row.filter));
+        EXPECT_EQ(view.managerScope(), row.manager);
         EXPECT_EQ(texts(view.shownPackages()), row.shown);
         EXPECT_EQ(view.noResults() != nullptr, row.shown.isEmpty());
         EXPECT_EQ(view.listBar()->countLabel()->text(), QStringLiteral("5 packages"));
     }
+    choose(PackageManager::uv);
+    ASSERT_NE(view.noResults(), nullptr);
     EXPECT_EQ(view.noResults()->title(), QStringLiteral("No Results for \u201c\u201d")) << "the scope hides them all";
     EXPECT_EQ(view.scopePicker()->texts(), (QStringList{"All", "npm", "pipx", "uv", "Cargo"}));
 }
