@@ -253,7 +253,8 @@ void runSheetOfALongPlan(benchmark::State& state)
         // Until the list has shown and laid out its first rows.
         const QList<StepRow*> rows = view->stepRows();
         const auto firstRowsShown = [view, &rows] {
-            return !rows.isEmpty() && rows.last()->isVisible() && rows.last()->height() > 0
+            return !rows.isEmpty() && rows.last()->isVisible()
+                && rows.last()->height() >= rows.last()->sizeHint().height()
                 && rows.last()->mapTo(view, QPoint(0, 0)).y() > rows.first()->mapTo(view, QPoint(0, 0)).y();
         };
         do

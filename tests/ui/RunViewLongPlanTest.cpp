@@ -46,21 +46,21 @@ QList<InstallStep> rowSteps(const RunView& view)
     return steps;
 }
 
-// The rows stand in the list in plan order, one below the other, the
-// skipped note after them.
-void expectListOrder(const RunView& view)
+// The rows stand in the list in plan order, one below the other at their
+// full height, the skipped note after them.
+void expectListOrder(const RunView& view, const QList<StepRow*>& rows)
 {
     QWidget* list = view.stepList()->widget();
-    list->layout()->activate();
-    settle();
     int bottom = -1;
-    for (const StepRow* row : view.stepRows()) {
+    for (const StepRow* row : rows) {
         const int top = row->mapTo(list, QPoint(0, 0)).y();
         ASSERT_GT(top, bottom) << row->title().toStdString();
         ASSERT_TRUE(row->isVisible()) << row->title().toStdString();
+        ASSERT_GE(row->height(), row->sizeHint().height()) << "squeezed: " << row->title().toStdString();
         bottom = top + row->height() - 1;
     }
-    EXPECT_GT(view.skippedNote()->mapTo(list, QPoint(0, 0)).y(), bottom);
+    if (rows.size() == view.stepRows().size())
+        EXPECT_GT(view.skippedNote()->mapTo(list, QPoint(0, 0)).y(), bottom);
 }
 
 // A plan of thousands of steps: the sheet makes the rows it shows at once
@@ -84,6 +84,7 @@ TEST(RunViewLongPlan, TheFirstRowsFillTheListAtOnceAndTheRestFollowAsTheRunIs)
     settle();
     const QWidget& viewport = *view.stepList()->viewport();
     EXPECT_GT(first.last()->mapTo(&viewport, QPoint(0, first.last()->height())).y(), viewport.height());
+    expectListOrder(view, first);
     EXPECT_EQ(first[0]->status(), QStringLiteral("Installed"));
     EXPECT_EQ(first[1]->status(), QStringLiteral("Installing\u2026"));
 
@@ -99,7 +100,8 @@ TEST(RunViewLongPlan, TheFirstRowsFillTheListAtOnceAndTheRestFollowAsTheRunIs)
     ASSERT_TRUE(waitUntil([&] { return view.madeAllRows(); }, 30000));
     EXPECT_EQ(rowSteps(view), steps);
     EXPECT_EQ(view.stepRows().mid(0, first.size()), first) << "the first rows stay";
-    expectListOrder(view);
+    settle();
+    expectListOrder(view, view.stepRows());
     ASSERT_TRUE(waitUntil([&] { return view.stepRows()[1]->status() == QStringLiteral("Installed"); }));
     const QList<StepRow*> rows = view.stepRows();
     EXPECT_EQ(rows[1000]->status(), QStringLiteral("Waiting"));
@@ -144,7 +146,7 @@ TEST(RunViewLongPlan, ANewPlanReplacesTheRowsStillBeingMade)
         settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(rowSteps(view), retried);
-        expectListOrder(view);
+        expectListOrder(view, view.stepRows());
         EXPECT_EQ(view.stepList()->widget()->findChildren<StepRow*>().size(), plan.count)
             << "no row of the first plan is left";
         for (const QPointer<StepRow>& row : before)

@@ -114,6 +114,9 @@ RunView::RunView(AppModel& model, QWidget* parent)
     m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(0, 0, style::points(12), 0);
     m_rowsLayout->setSpacing(style::points(8));
+    // Rows that arrive grow the list at once, rather than squeezing the rows
+    // above them until the scroll area catches up.
+    m_rowsLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_skipped->setObjectName(QStringLiteral("runSkipped"));
     m_skipped->setParent(rows);
     m_skipped->setWordWrap(true);
@@ -400,7 +403,7 @@ void RunView::makeRows()
     blockLayout->setContentsMargins(0, 0, 0, 0);
     blockLayout->setSpacing(m_rowsLayout->spacing());
     const qsizetype first = m_rows.size();
-    const qsizetype end = std::min<qsizetype>(m_rowSteps.size(), first + rowsPerSlice);
+    const qsizetype end = std::min<qsizetype>(m_rowSteps.size(), first + (first == 0 ? firstRows : rowsPerSlice));
     while (m_rows.size() < end) {
         auto* row = new StepRow(*m_model, m_rowSteps[m_rows.size()], block);
         blockLayout->addWidget(row);

@@ -93,8 +93,9 @@ public:
     // The fewest milliseconds between two redraws.
     static constexpr int refreshInterval = 100;
     // The rows a new plan gets at once, more than the list shows; the rest
-    // follow as many at a time on later turns.
-    static constexpr int rowsPerSlice = 20;
+    // follow a slice at a time on later turns.
+    static constexpr int firstRows = 20;
+    static constexpr int rowsPerSlice = 10;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
