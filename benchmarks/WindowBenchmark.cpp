@@ -1,25 +1,38 @@
 // The main window's speed targets over a catalogue of Homebrew's size:
 // from a keystroke in the search field to the list holding its first page,
 // the main thread stays busy for less than a frame; from process start to
-// the browse list filled from the saved catalogue takes under 500 ms; and
-// the apply review of a 20,000-item setup opens in under 100 ms. Besides,
-// how a registry's answer reaches an add sheet: a huge answer costs its
-// reading and one page of rows, and replacing rows grows with their number.
+// the browse list filled from the saved catalogue takes under 500 ms; the
+// apply review of a 20,000-item setup and the run sheet of a 2,000-step plan
+// draw their first frame in under 100 ms; and a full console of long lines
+// takes new output in under a frame. Besides, how a registry's answer
+// reaches an add sheet: a huge answer costs its reading and one page of
+// rows, and replacing rows grows with their number.
 #include "WindowBenchmarkHome.h"
 
 #include "app/Translations.h"
 #include "catalog/Catalog.h"
+#include "catalog/CatalogFetch.h"
 #include "catalog/DirectoryEntry.h"
 #include "catalog/PackageDirectory.h"
+#include "model/Kit.h"
+#include "model/Settings.h"
+#include "system/Homebrew.h"
+#include "system/TapFetch.h"
+#include "ui/common/ConsoleView.h"
 #include "ui/editors/AddRow.h"
 #include "ui/editors/AddSheet.h"
 #include "ui/items/ItemList.h"
 #include "ui/items/ItemListModel.h"
 #include "ui/window/ApplySetupSheet.h"
 #include "ui/window/RootView.h"
+#include "ui/run/RunView.h"
+#include "ui/run/StepRow.h"
 #include "ui/window/SearchResults.h"
+#include "ui/window/WindowPresenter.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -277,6 +290,141 @@ void hugeAnswerToAddSheet(benchmark::State& state)
     }
     state.counters["answer_MB"] = double(answer.size()) / (1 << 20);
     state.counters["rows"] = double(shown);
+
+// A model whose run the benchmark sets, as the engine would.
+class RunSheetModel : public AppModel {
+public:
+    using AppModel::AppModel;
+    using AppModel::setIsInstalling;
+    using AppModel::setIsPreparing;
+    using AppModel::setLastRun;
+    using AppModel::setRun;
+};
+
+// The run sheet, open while the run prepares, given a plan of 2,000
+// installs: from the plan's arrival to the sheet's first frame drawn with
+// it, in main-thread time. The rows the first frame doesn't need follow in
+// slices on later turns; the longest of those turns is reported too.
+void runSheetOfALongPlan(benchmark::State& state)
+{
+    Window& shown = window();
+    InstallPlan plan;
+    for (const CatalogEntry& entry : shown.model->catalogState().catalog()->search(QString(), std::nullopt, 2000))
+        plan.steps.append(InstallStep{InstallStep::Action::install(entry.item), {}});
+    RunSheetModel model(CatalogFetch(&shown.session, CatalogFetch::defaultCacheFile()), TapFetch(&shown.session),
+                        AppModel::defaultLocalDataDirectory(), shown.defaults, &Homebrew::locate,
+                        Settings::current().applicationFolders, Kit::builtIn());
+    const Presentation sheetOf = windowPresentations::runSheet();
+
+    double longestTurn = 0;
+    double allRows = 0;
+    double redraw = 0;
+    double retry = 0;
+    for (auto _ : state) {
+        // Not timed: the sheet as a run opens it.
+        model.setLastRun(AppModel::RunKind::install({}));
+        model.setIsInstalling(true);
+        model.setIsPreparing(true);
+        model.setRun(RunState());
+        QDialog* sheet = sheetOf.build(model, shown.root.get());
+        sheet->open();
+        QCoreApplication::processEvents();
+        RunView* view = sheet->findChild<RunView*>();
+
+        const double busyBefore = threadSeconds();
+        model.setIsPreparing(false);
+        model.setRun(RunState(plan));
+        view->refresh(); // what its timer does on the next turn
+        // Until the list has shown and laid out its first rows.
+        const QList<StepRow*> rows = view->stepRows();
+        const auto firstRowsShown = [view, &rows] {
+            return !rows.isEmpty() && rows.last()->isVisible()
+                && rows.last()->height() >= rows.last()->sizeHint().height()
+                && rows.last()->mapTo(view, QPoint(0, 0)).y() > rows.first()->mapTo(view, QPoint(0, 0)).y();
+        };
+        do
+            QCoreApplication::processEvents();
+        while (!firstRowsShown());
+        sheet->repaint();
+        const double firstFrame = threadSeconds() - busyBefore;
+        state.SetIterationTime(firstFrame);
+
+        // Not timed: the rest of the rows, a turn at a time.
+        while (!view->madeAllRows()) {
+            const double turnBefore = threadSeconds();
+            QCoreApplication::processEvents();
+            longestTurn = std::max(longestTurn, (threadSeconds() - turnBefore) * 1000);
+        }
+        QCoreApplication::processEvents();
+        allRows += (threadSeconds() - busyBefore) * 1000;
+        // A redraw once every row is there, as each of the run's changes brings.
+        const double redrawBefore = threadSeconds();
+        view->refresh();
+        QCoreApplication::processEvents();
+        redraw += (threadSeconds() - redrawBefore) * 1000;
+        // Retrying the last twenty steps: the rows go and others come.
+        const double retryBefore = threadSeconds();
+        model.setRun(RunState(InstallPlan{plan.steps.mid(plan.steps.size() - 20), {}}));
+        view->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        sheet->repaint();
+        retry += (threadSeconds() - retryBefore) * 1000;
+
+        model.setIsInstalling(false);
+        model.setRun(std::nullopt);
+        delete sheet;
+        QCoreApplication::processEvents();
+    }
+    state.counters["steps"] = double(plan.steps.size());
+    state.counters["longest_turn_ms"] = longestTurn;
+    state.counters["all_rows_ms"] = benchmark::Counter(allRows, benchmark::Counter::kAvgIterations);
+    state.counters["redraw_ms"] = benchmark::Counter(redraw, benchmark::Counter::kAvgIterations);
+    state.counters["retry_ms"] = benchmark::Counter(retry, benchmark::Counter::kAvgIterations);
+}
+
+// A line of a build's output, 10,000 characters long.
+QString longLine(int number)
+{
+    QString line = QStringLiteral("%1: clang++ -std=c++20 -O2").arg(number);
+    for (int part = 0; line.size() < 10000; ++part)
+        line += QStringLiteral(" -I/opt/homebrew/Cellar/package-%1/include/part%2").arg(number).arg(part);
+    line.truncate(10000);
+    return line;
+}
+
+// The live console of a running step that has filled its 500 lines with
+// lines of 10,000 characters, taking the next ten (a hundred lines a
+// second, at the run sheet's ten redraws a second): from the new lines to
+// the frame drawn with them, in main-thread time.
+void refreshFullConsole(benchmark::State& state)
+{
+    QStringList lines;
+    for (int number = 0; number < 500; ++number)
+        lines.append(longLine(number));
+    QDialog window;
+    auto* console = new ConsoleView(lines, 200, &window);
+    console->setGeometry(0, 0, 600, 200);
+    window.resize(600, 200);
+    window.show();
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    console->repaint();
+
+    int next = int(lines.size());
+    for (auto _ : state) {
+        QStringList moved = lines.mid(10);
+        for (int added = 0; added < 10; ++added)
+            moved.append(longLine(next++));
+
+        const double busyBefore = threadSeconds();
+        console->setLines(moved);
+        QCoreApplication::processEvents();
+        console->repaint();
+        state.SetIterationTime(threadSeconds() - busyBefore);
+        lines = moved;
+    }
+    state.counters["line_length"] = double(lines.first().size());
 }
 
 } // namespace
@@ -284,6 +432,10 @@ void hugeAnswerToAddSheet(benchmark::State& state)
 BENCHMARK(replaceAddSheetRows)
     ->RangeMultiplier(4)->Range(40, 2560)->Complexity()->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(hugeAnswerToAddSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(runSheetOfALongPlan)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(refreshFullConsole)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(openApplyReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(keystroke, one letter, QStringLiteral("g"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -5,7 +5,10 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,121 @@ TEST(ConsoleView, KeepsTheNewestLineInView)
     settle();
     EXPECT_TRUE(showsTheEnd(console));
     EXPECT_TRUE(console.text().endsWith(QStringLiteral("==> line 202")));
+}
+
+TEST(ConsoleView, FindsTheLinesLeftOutAtTheTop)
+{
+    const QStringList abcd{"a", "b", "c", "d"};
+    const struct {
+        const char* name;
+        QStringList before;
+        QStringList after;
+        qsizetype dropped;
+    } rows[] = {
+        {"the same", abcd, abcd, 0},
+        {"lines added", abcd, {"a", "b", "c", "d", "e", "f"}, 0},
+        {"moved on by two", abcd, {"c", "d", "e", "f"}, 2},
+        {"moved on, none added", abcd, {"c", "d"}, 2},
+        {"moved past every line", abcd, {"e", "f"}, 4},
+        {"from nothing", {}, {"a"}, 0},
+        {"to nothing", abcd, {}, 4},
+        {"a line changed", abcd, {"a", "b", "x", "d", "e"}, 4},
+        {"lines taken from the end", abcd, {"a", "b"}, 4},
+        {"other lines", abcd, {"x", "y", "z", "w", "v"}, 4},
+        {"repeated lines: the fewest dropped", {"x", "x", "x"}, {"x", "x", "x", "y"}, 0},
+        {"repeated lines moving on", {"x", "y", "x", "y"}, {"x", "y", "z"}, 2},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ConsoleView::droppedLines(row.before, row.after), row.dropped) << row.name;
+}
+
+// Each block of the text as shown, with its line spacing.
+QStringList blocksWithSpacing(const ConsoleView& console)
+{
+    QStringList blocks;
+    for (QTextBlock block = console.textView()->document()->firstBlock(); block.isValid(); block = block.next())
+        blocks.append(QStringLiteral("%1 [%2]").arg(block.text()).arg(block.blockFormat().lineHeight()));
+    return blocks;
+}
+
+// A console that follows moving output shows, after every change, exactly
+// what a console made afresh with those lines shows.
+TEST(ConsoleView, FollowingOutputShowsWhatAFreshConsoleShows)
+{
+    const struct {
+        const char* name;
+        QList<QStringList> steps;
+    } rows[] = {
+        {"lines arriving", {{"one"}, {"one", "two"}, {"one", "two", "three", "four"}}},
+        {"a full console moving on",
+         {{"1", "2", "3", "4"}, {"2", "3", "4", "5"}, {"5", "6", "7", "8"}, {"6", "7", "8", "9"}, {"9"}}},
+        {"lines dropped only", {{"1", "2", "3", "4"}, {"3", "4"}}},
+        {"empty and markup-like lines", {{"<b>", ""}, {"", "", "&amp;"}, {"&amp;", "", " "}}},
+        {"carriage returns", {{"50%\r", "a\rb"}, {"a\rb", "60%\r\n", "c"}, {"c", "d\r"}, {"d\r", "e"}, {"e", "f"}}},
+        {"carriage returns kept or dropped",
+         {{"x", "a\rb", "y"}, {"a\rb", "y", "z"}, {"p\r\nq", "r"}, {"r", "s"}, {"s", "t\r\n"}, {"t\r\n", "u"}}},
+        {"line feeds inside lines", {{"a\nb", "c"}, {"c", "d\ne"}, {"d\ne", "f"}}},
+        {"other output", {{"1", "2", "3"}, {"x", "2", "3"}, {"x", "y"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConsoleView console({}, 140);
+        console.resize(400, 140);
+        console.show();
+        for (const QStringList& lines : row.steps) {
+            console.setLines(lines);
+            const ConsoleView fresh(lines, 140);
+            EXPECT_EQ(console.lines(), lines);
+            EXPECT_EQ(console.text(), fresh.text()) << lines.join(u'|').toStdString();
+            EXPECT_EQ(blocksWithSpacing(console), blocksWithSpacing(fresh)) << lines.join(u'|').toStdString();
+        }
+        settle();
+        EXPECT_TRUE(console.textView()->verticalScrollBar()->value()
+                    == console.textView()->verticalScrollBar()->maximum());
+    }
+}
+
+// A full console of long lines takes new output by changing only its two
+// ends, and keeps nothing of what scrolled away.
+TEST(ConsoleView, NewOutputChangesOnlyTheLinesThatLeftAndArrived)
+{
+    const auto longLine = [](int number) { return QStringLiteral("%1 ").arg(number).leftJustified(10000, u'#'); };
+    QStringList lines;
+    for (int number = 0; number < 500; ++number)
+        lines.append(longLine(number));
+    ConsoleView console(lines, 200);
+    console.resize(600, 200);
+    console.show();
+    settle();
+    QTextDocument& document = *console.textView()->document();
+
+    for (int round = 0; round < 3; ++round) {
+        QStringList moved = lines.mid(10);
+        for (int added = 0; added < 10; ++added)
+            moved.append(longLine(500 + round * 10 + added));
+        QList<QList<int>> changes;
+        const QMetaObject::Connection watch = QObject::connect(
+            &document, &QTextDocument::contentsChange,
+            [&changes](int from, int removed, int added) { changes.append({from, removed, added}); });
+        console.setLines(moved);
+        QObject::disconnect(watch);
+
+        int removed = 0;
+        int added = 0;
+        for (const QList<int>& change : changes) {
+            removed += change[1];
+            added += change[2];
+        }
+        EXPECT_EQ(removed, 10 * 10001) << "round " << round;
+        EXPECT_EQ(added, 10 * 10001) << "round " << round;
+        EXPECT_EQ(console.text(), moved.join(u'\n'));
+        lines = moved;
+    }
+    EXPECT_EQ(document.availableUndoSteps(), 0);
+    settle();
+    const QScrollBar* bar = console.textView()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the newest line stays in view";
+    saveScreenshot(console, QStringLiteral("console-long-lines"));
 }
 
 } // namespace

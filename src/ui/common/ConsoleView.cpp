@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tolva {
 namespace {
 
@@ -45,6 +47,13 @@ QPalette darkPalette(const QPalette& base)
     return palette;
 }
 
+QTextBlockFormat spacedBlock()
+{
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    return spacing;
+}
+
 } // namespace
 
 ConsoleView::ConsoleView(QStringList lines, int height, QWidget* parent)
@@ -73,6 +82,9 @@ ConsoleView::ConsoleView(QStringList lines, int height, QWidget* parent)
     m_text->setAutoFillBackground(false);
     m_text->verticalScrollBar()->setPalette(palette());
     m_text->document()->setDocumentMargin(margin);
+    // Nothing is ever undone here, and an undo stack would keep every
+    // line that scrolled away.
+    m_text->document()->setUndoRedoEnabled(false);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(style::points(12));
@@ -108,8 +120,10 @@ void ConsoleView::setLines(QStringList lines)
 {
     if (lines == m_lines)
         return;
-    m_lines = std::move(lines);
-    fill();
+    if (!followOn(lines)) {
+        m_lines = std::move(lines);
+        fill();
+    }
     scrollToEnd();
 }
 
@@ -122,11 +136,62 @@ void ConsoleView::fill()
 {
     // Plain text only: tool output may hold anything that looks like markup.
     m_text->setPlainText(m_lines.join(u'\n'));
-    QTextBlockFormat spacing;
-    spacing.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
     QTextCursor cursor(m_text->document());
     cursor.select(QTextCursor::Document);
-    cursor.mergeBlockFormat(spacing);
+    cursor.mergeBlockFormat(spacedBlock());
+}
+
+bool ConsoleView::followOn(const QStringList& lines)
+{
+    // A running step's output moves on: lines leave at the top and new ones
+    // come at the end. Only those are changed, so that a full console of
+    // long lines costs no more than the lines that arrived.
+    const qsizetype dropped = droppedLines(m_lines, lines);
+    if (dropped == m_lines.size())
+        return false;
+    const qsizetype kept = m_lines.size() - dropped;
+    // A carriage return becomes a block break of its own, or part of one
+    // with the next line feed: the text is then laid out afresh.
+    const auto hasReturn = [](const QString& line) { return line.contains(u'\r'); };
+    if (std::any_of(m_lines.cbegin(), m_lines.cbegin() + dropped, hasReturn) || hasReturn(m_lines.last())
+        || std::any_of(lines.cbegin() + kept, lines.cend(), hasReturn))
+        return false;
+
+    QTextDocument& document = *m_text->document();
+    if (dropped > 0) {
+        qsizetype length = 0;
+        for (qsizetype index = 0; index < dropped; ++index)
+            length += m_lines[index].size() + 1;
+        QTextCursor top(&document);
+        top.setPosition(int(length), QTextCursor::KeepAnchor);
+        top.removeSelectedText();
+    }
+    if (kept < lines.size()) {
+        QTextCursor end(&document);
+        end.movePosition(QTextCursor::End);
+        end.beginEditBlock();
+        for (qsizetype index = kept; index < lines.size(); ++index) {
+            end.insertBlock(spacedBlock());
+            end.insertText(lines[index]);
+        }
+        end.endEditBlock();
+    }
+    m_lines = lines;
+    return true;
+}
+
+qsizetype ConsoleView::droppedLines(const QStringList& before, const QStringList& after)
+{
+    // Lines the model passed on share their text, so the comparisons are
+    // mostly of pointers.
+    for (qsizetype dropped = 0; dropped < before.size(); ++dropped) {
+        const qsizetype kept = before.size() - dropped;
+        if (kept > after.size())
+            continue;
+        if (std::equal(before.cbegin() + dropped, before.cend(), after.cbegin()))
+            return dropped;
+    }
+    return before.size();
 }
 
 void ConsoleView::scrollToEnd()

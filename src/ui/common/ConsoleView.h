@@ -18,7 +18,13 @@ public:
     ConsoleView(QStringList lines, int height, QWidget* parent = nullptr);
 
     const QStringList& lines() const { return m_lines; }
+    // Shows these lines instead. When they are the shown ones with some
+    // left out at the top and others added at the end, only those change.
     void setLines(QStringList lines);
+
+    // The fewest lines at the top of `before` to leave out for the rest to
+    // start `after`: all of them when no line is kept.
+    static qsizetype droppedLines(const QStringList& before, const QStringList& after);
 
     // The text as shown: the lines joined with line feeds.
     QString text() const;
@@ -34,6 +40,9 @@ protected:
 
 private:
     void fill();
+    // Changes the text to `lines` at its two ends; false when they don't
+    // follow on from the lines shown.
+    bool followOn(const QStringList& lines);
     void scrollToEnd();
 
     QStringList m_lines;

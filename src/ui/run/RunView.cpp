@@ -78,6 +78,7 @@ RunView::RunView(AppModel& model, QWidget* parent)
     , m_retry(new QPushButton(tr("Retry Unfinished"), this))
     , m_done(new QPushButton(tr("Done"), this))
     , m_refreshTimer(new QTimer(this))
+    , m_rowTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("runView"));
     m_headline->setObjectName(QStringLiteral("runHeadline"));
@@ -101,6 +102,9 @@ RunView::RunView(AppModel& model, QWidget* parent)
     m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(0, 0, style::points(12), 0);
     m_rowsLayout->setSpacing(style::points(8));
+    // Rows that arrive grow the list at once, rather than squeezing the rows
+    // above them until the scroll area catches up.
+    m_rowsLayout->setSizeConstraint(QLayout::SetMinimumSize);
     m_skipped->setObjectName(QStringLiteral("runSkipped"));
     m_skipped->setParent(rows);
     style::setTextColor(*m_skipped, style::SystemColor::secondary);
@@ -158,6 +162,12 @@ RunView::RunView(AppModel& model, QWidget* parent)
 
     m_refreshTimer->setSingleShot(true);
     connect(m_refreshTimer, &QTimer::timeout, this, &RunView::refresh);
+    m_rowTimer->setSingleShot(true);
+    connect(m_rowTimer, &QTimer::timeout, this, [this] {
+        // Another plan waits for its redraw, which makes its own rows.
+        if (m_model && m_model->run() && m_model->run()->plan.steps == m_rowSteps)
+            makeRows();
+    });
     for (const auto changed :
          {&AppModel::runChanged, &AppModel::isInstallingChanged, &AppModel::isPreparingChanged,
           &AppModel::downloadingCountChanged, &AppModel::connectionChanged, &AppModel::lostConnectionDuringRunChanged,
@@ -300,11 +310,8 @@ void RunView::refresh()
     // The rows: made again only for another plan.
     if (run.plan.steps != m_rowSteps)
         rebuildRows(run.plan.steps);
-    for (StepRow* row : std::as_const(m_rows)) {
-        const InstallStep& step = row->step();
-        const bool current = run.running.contains(step);
-        row->setState(run.outcome(step.action), run.logs.value(step.action), current);
-    }
+    for (StepRow* row : std::as_const(m_rows))
+        showState(*row, run);
     const QList<Item>& skipped = run.plan.alreadyInstalled;
     m_skipped->setVisible(!skipped.isEmpty());
     if (!skipped.isEmpty()) {
@@ -357,21 +364,51 @@ bool RunView::event(QEvent* event)
 
 void RunView::rebuildRows(const QList<InstallStep>& steps)
 {
-    for (StepRow* row : std::as_const(m_rows)) {
-        m_rowsLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+    m_rowTimer->stop();
+    for (QWidget* block : std::as_const(m_rowBlocks)) {
+        m_rowsLayout->removeWidget(block);
+        block->hide();
+        block->deleteLater();
     }
+    m_rowBlocks.clear();
     m_rows.clear();
     m_rowSteps = steps;
-    if (!m_model)
+    // The first slice comes with this redraw, which sets its rows' states.
+    makeRows();
+}
+
+void RunView::makeRows()
+{
+    if (!m_model || madeAllRows())
         return;
-    QWidget* rows = m_list->widget();
-    for (qsizetype index = 0; index < steps.size(); ++index) {
-        auto* row = new StepRow(*m_model, steps[index], rows);
-        m_rowsLayout->insertWidget(int(index), row);
+    auto* block = new QWidget(m_list->widget());
+    block->setObjectName(QStringLiteral("runStepBlock"));
+    auto* blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(m_rowsLayout->spacing());
+    const qsizetype first = m_rows.size();
+    const qsizetype end = std::min<qsizetype>(m_rowSteps.size(), first + (first == 0 ? firstRows : rowsPerSlice));
+    while (m_rows.size() < end) {
+        auto* row = new StepRow(*m_model, m_rowSteps[m_rows.size()], block);
+        blockLayout->addWidget(row);
         m_rows.append(row);
     }
+    m_rowsLayout->insertWidget(int(m_rowBlocks.size()), block);
+    m_rowBlocks.append(block);
+    // A later slice shows its rows as the run is now.
+    if (first > 0 && m_model->run()) {
+        const RunState& run = *m_model->run();
+        for (qsizetype index = first; index < m_rows.size(); ++index)
+            showState(*m_rows[index], run);
+    }
+    if (!madeAllRows())
+        m_rowTimer->start(0);
+}
+
+void RunView::showState(StepRow& row, const RunState& run) const
+{
+    const InstallStep& step = row.step();
+    row.setState(run.outcome(step.action), run.logs.value(step.action), run.running.contains(step));
 }
 
 QString RunView::headline() const

@@ -28,7 +28,9 @@ class StepRow;
 // it, retry what didn't finish and close it. Everything is read from the
 // model; a burst of changes (a line of output each) is shown at most ten
 // times a second. The rows are made again only for a new plan (a retry), so
-// an opened "Details" stays open while the run goes on.
+// an opened "Details" stays open while the run goes on. A long plan's rows
+// are made a slice at a time, on later turns of the event loop, so that the
+// sheet shows at once and the window keeps answering.
 class RunView : public QWidget {
     Q_OBJECT
 public:
@@ -79,7 +81,10 @@ public:
     QWidget* noteView() const { return m_note; }
     QString noteText() const;
     QScrollArea* stepList() const { return m_list; }
+    // The rows made so far, in plan order.
     QList<StepRow*> stepRows() const { return m_rows; }
+    // Whether every step of the plan has its row.
+    bool madeAllRows() const { return m_rows.size() == m_rowSteps.size(); }
     LimitedLinesLabel* skippedNote() const { return m_skipped; }
     QPushButton* stopNowButton() const { return m_stopNow; }
     QPushButton* stopAfterButton() const { return m_stopAfter; }
@@ -88,6 +93,10 @@ public:
 
     // The fewest milliseconds between two redraws.
     static constexpr int refreshInterval = 100;
+    // The rows a new plan gets at once, more than the list shows; the rest
+    // follow a slice at a time on later turns.
+    static constexpr int firstRows = 20;
+    static constexpr int rowsPerSlice = 10;
 
 protected:
     bool event(QEvent* event) override;
@@ -95,6 +104,9 @@ protected:
 private:
     void scheduleRefresh();
     void rebuildRows(const QList<InstallStep>& steps);
+    // Makes the next slice of the plan's rows and schedules the rest.
+    void makeRows();
+    void showState(StepRow& row, const RunState& run) const;
 
     QPointer<AppModel> m_model;
     QLabel* m_headline;
@@ -109,6 +121,9 @@ private:
     QScrollArea* m_list;
     QVBoxLayout* m_rowsLayout;
     QList<StepRow*> m_rows;
+    // The rows stand in one block per slice, so that a new slice lays out
+    // only itself and the list of blocks, never every row above it.
+    QList<QWidget*> m_rowBlocks;
     QList<InstallStep> m_rowSteps; // the plan the rows were made for
     LimitedLinesLabel* m_skipped;
     QPushButton* m_stopNow;
@@ -117,6 +132,7 @@ private:
     QPushButton* m_done;
     QPalette m_plainRetry;
     QTimer* m_refreshTimer;
+    QTimer* m_rowTimer; // the next slice of rows
     QElapsedTimer m_lastRefresh;
 };
 
