@@ -1,7 +1,7 @@
 #include "WaitUntil.h"
 #include "WindowTestHome.h"
 
-#include "ui/run/ConsoleView.h"
+#include "ui/common/ConsoleView.h"
 #include "ui/run/RunView.h"
 #include "ui/run/StepDetails.h"
 #include "ui/run/StepRow.h"
