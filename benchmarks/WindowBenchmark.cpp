@@ -290,6 +290,7 @@ void hugeAnswerToAddSheet(benchmark::State& state)
     }
     state.counters["answer_MB"] = double(answer.size()) / (1 << 20);
     state.counters["rows"] = double(shown);
+}
 
 // A model whose run the benchmark sets, as the engine would.
 class RunSheetModel : public AppModel {

@@ -2,6 +2,7 @@
 #include "WindowTestHome.h"
 
 #include "ui/common/ConsoleView.h"
+#include "ui/run/LimitedLinesLabel.h"
 #include "ui/run/RunView.h"
 #include "ui/run/StepDetails.h"
 #include "ui/run/StepRow.h"
