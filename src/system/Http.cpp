@@ -7,7 +7,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace tolva::http {
@@ -22,6 +25,7 @@ struct Progress {
     bool tooLarge = false;
     bool sinkFailed = false;
     bool certificateRejected = false;
+    bool timedOut = false;
 };
 
 struct DeleteLater {
@@ -66,6 +70,39 @@ bool isAnswer(QNetworkReply::NetworkError error, std::optional<int> status)
     return code == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 200 && code < 300) || code >= 400;
 }
 
+// Ends a reply from this side. A reply that has failed already is ending by
+// itself, and an abort now would report a second error; false then.
+bool abortReply(QNetworkReply& reply)
+{
+    if (!reply.isRunning() || reply.error() != QNetworkReply::NoError)
+        return false;
+    reply.abort();
+    return true;
+}
+
+// Fails the reply with timedOut after `milliseconds`, and again after each
+// pause that long when `stalls` (progress restarts the count).
+void limitTime(QNetworkReply* reply, int milliseconds, bool stalls, const std::shared_ptr<Progress>& progress)
+{
+    if (milliseconds <= 0)
+        return;
+    auto* const timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(milliseconds);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, progress] {
+        if (abortReply(*reply))
+            progress->timedOut = true;
+    });
+    if (stalls) {
+        const auto restart = [timer] { timer->start(); };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    }
+    timer->start();
+}
+
 void take(QNetworkReply& reply, const Request& asked, Progress& progress)
 {
     // An aborted reply (a time-out, a stop) is closed: reading it only warns.
@@ -77,13 +114,13 @@ void take(QNetworkReply& reply, const Request& asked, Progress& progress)
     progress.received += chunk.size();
     if (asked.maximumBodySize && progress.received > *asked.maximumBodySize) {
         progress.tooLarge = true;
-        reply.abort();
+        abortReply(reply);
         return;
     }
     if (asked.bodySink) {
         if (asked.bodySink->write(chunk) != chunk.size()) {
             progress.sinkFailed = true;
-            reply.abort();
+            abortReply(reply);
         }
         return;
     }
@@ -108,7 +145,7 @@ void refuseDeclaredOversize(QNetworkReply& reply, const Request& asked, Progress
     const qint64 declared = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     if (known && declared > *asked.maximumBodySize) {
         progress.tooLarge = true;
-        reply.abort();
+        abortReply(reply);
     }
 }
 
@@ -163,8 +200,12 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
     QNetworkRequest request(url);
     for (const auto& [name, value] : asked.headers)
         request.setRawHeader(name, value);
-    if (asked.timeout)
-        request.setTransferTimeout(int(std::max<qint64>(1, asked.timeout->count())));
+    const int stallLimit = asked.timeout ? int(std::clamp<qint64>(asked.timeout->count(), 1, INT_MAX))
+                                         : manager.transferTimeout();
+    request.setAttribute(stallTimeoutAttribute, stallLimit);
+    // Out of reach, so that only the timer below ends a stalled reply (and
+    // never one that has failed already); 0 would mean the manager's.
+    request.setTransferTimeout(INT_MAX);
 
     const auto progress = std::make_shared<Progress>();
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(manager, request, asked));
@@ -173,6 +214,9 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
                      [raw, asked, progress] { refuseDeclaredOversize(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, asked, progress] { take(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::sslErrors, raw, [progress] { progress->certificateRejected = true; });
+    limitTime(raw, stallLimit, true, progress);
+    if (asked.deadline)
+        limitTime(raw, int(std::clamp<qint64>(asked.deadline->count(), 1, INT_MAX)), false, progress);
 
     // A stop request may come from any thread; the abort runs on the reply's.
     const QPointer<QNetworkReply> guard(raw);
@@ -184,8 +228,8 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
             target,
             [guard, progress] {
                 progress->cancelled = true;
-                if (guard && guard->isRunning())
-                    guard->abort();
+                if (guard)
+                    abortReply(*guard);
             },
             Qt::QueuedConnection);
     });
@@ -200,6 +244,8 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
         throw UrlError(UrlError::Code::dataLengthExceedsMaximum, url);
     if (progress->sinkFailed)
         throw UrlError(UrlError::Code::cannotWriteToFile, url);
+    if (progress->timedOut)
+        throw UrlError(UrlError::Code::timedOut, url);
 
     // Qt gives file answers a status too; only web answers have one here.
     const QString scheme = raw->url().scheme();
@@ -208,7 +254,7 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
     const QNetworkReply::NetworkError error = raw->error();
     if (!isAnswer(error, status.isValid() ? std::optional(status.toInt()) : std::nullopt)) {
         UrlError::Code code = UrlError::codeFor(error);
-        // Qt reports its own transfer time-out as an abort.
+        // An abort that none of the above explains was a time-out.
         if (error == QNetworkReply::OperationCanceledError)
             code = UrlError::Code::timedOut;
         else if (error == QNetworkReply::UnknownContentError)
