@@ -62,7 +62,7 @@ inline constexpr QNetworkRequest::Attribute stallTimeoutAttribute = QNetworkRequ
 
 // Sends the request. Throws UrlError when no answer arrives: no connection,
 // a bad URL, a time-out, a body over the limit, or a stop request (cancelled),
-// which aborts the request in flight.
+// which ends the request in flight.
 QCoro::Task<Response> send(QNetworkAccessManager& manager, Request request, std::stop_token stop = {});
 
 QCoro::Task<Response> get(QNetworkAccessManager& manager, QUrl url, std::stop_token stop = {});

@@ -256,8 +256,8 @@ TEST(HttpSend, ADeadlineEndsATransferThatKeepsMoving)
 }
 
 // A connection that fails just as the stall limit runs out ends its reply
-// once: the time-out never aborts a reply that has failed already, which
-// Qt would report as a second error.
+// once: an abort while the failure is on its way from Qt's network thread
+// is reported as a second error.
 TEST(HttpSend, AFailureAtTheStallLimitEndsTheReplyOnce)
 {
     const QtWarnings warnings;
