@@ -147,15 +147,16 @@ TEST(IconStoreLoad, PublishedIconIsDownloadedOnceAndKeptOnDisk)
     Sites sites;
     const QByteArray png = imageBytes(256, 256);
     sites.server.get(QStringLiteral("/icons/lumen.png"), {200, png, "image/png"});
-    const CatalogEntry entry = sites.cask(QStringLiteral("lumen"), sites.base() + QStringLiteral("/icons/lumen.png"),
-                                          sites.base() + u'/');
+    // A name of its own: found icons are remembered for the whole process.
+    const CatalogEntry entry = sites.cask(QStringLiteral("published-lumen"),
+                                          sites.base() + QStringLiteral("/icons/lumen.png"), sites.base() + u'/');
     EXPECT_FALSE(IconStore::cachedIcon(entry, 64));
 
     const auto icon = sites.icon(entry);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->source, Source::published);
     EXPECT_EQ(icon->image.size(), QSize(64, 64));
-    EXPECT_EQ(readFile(sites.file(QStringLiteral("cask-lumen"))), png);
+    EXPECT_EQ(readFile(sites.file(QStringLiteral("cask-published-lumen"))), png);
     EXPECT_EQ(IconStore::cachedIcon(entry, 64), icon);
     EXPECT_FALSE(IconStore::cachedIcon(entry, 32));
 
