@@ -109,17 +109,20 @@ TEST(ReviewPage, ClickingATileDropsThePick)
 TEST(ReviewPage, ShowsPicksTheCatalogueDoesntKnow)
 {
     WindowTestHome home;
+    // An item of its own: the icon store and its misses live as long as the
+    // test program.
+    const Item stranger = cask(QStringLiteral("review-stranger"));
     QList<Item> removed;
-    ReviewPage page(home.m(), {player, writer}, [&](const Item& item) { removed.append(item); });
-    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("review-player"), QStringLiteral("Review Writer")}));
-    EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("review-player")));
+    ReviewPage page(home.m(), {stranger, writer}, [&](const Item& item) { removed.append(item); });
+    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("review-stranger"), QStringLiteral("Review Writer")}));
+    EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("review-stranger")));
     page.show();
     settle();
     // The icon waits for the catalogue, whose entry has its address.
-    CatalogEntry known = WindowTestHome::entry(player, QStringLiteral("Review Player"), QStringLiteral("Plays things"));
-    known.iconURL = home.serveImage(QStringLiteral("/icons/review-player.png"), QColor(200, 60, 60));
+    CatalogEntry known = WindowTestHome::entry(stranger, QStringLiteral("Review Stranger"), QStringLiteral("Plays things"));
+    known.iconURL = home.serveImage(QStringLiteral("/icons/review-stranger.png"), QColor(200, 60, 60));
     home.m().setCatalogState(AppModel::CatalogState::ready(Catalog({known})));
-    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("Review Player"), QStringLiteral("Review Writer")}));
+    EXPECT_EQ(titles(page), (QStringList{QStringLiteral("Review Stranger"), QStringLiteral("Review Writer")}));
     EXPECT_EQ(page.tiles()[0]->toolTip(), plainText::forToolTip(QStringLiteral("Plays things")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.tiles()[0]->icon().has_value(); }, 10000));
 
