@@ -28,7 +28,7 @@ struct Progress {
     bool certificateRejected = false;
     bool timedOut = false;
     // Whether this side gave up on the reply, and whether the wait is over
-    // (given up or finished); `ended` is then finished.
+    // (given up or finished); `ending` is then finished.
     bool givenUp = false;
     bool over = false;
     QPromise<void> ending;
