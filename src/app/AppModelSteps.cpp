@@ -3,6 +3,7 @@
 
 #include "engine/StepLineStream.h"
 #include "engine/StepWork.h"
+#include "model/Text.h"
 #include "system/Developer.h"
 #include "system/ToolRunner.h"
 
@@ -169,12 +170,15 @@ QCoro::Task<RunState::Outcome> AppModel::runStep(InstallStep step, std::optional
     changeInPlace(m_stepTasks, &AppModel::stepTasksChanged, [&action](auto& tasks) { tasks.remove(action); });
 
     if (error) {
-        // The reason is the step's one output line, in the log as in the
-        // outcome: a terminal would otherwise show a failure without a why.
-        const QString reason = userMessage(error);
-        if (m_runLog)
-            (*m_runLog)(QStringLiteral("    ") + reason);
-        co_return RunState::Outcome::failed(-1, {reason});
+        // The reason is the step's output, in the log as in the outcome: a
+        // terminal would otherwise show a failure without a why. A tool's
+        // error may run over several lines, and each is a line here too.
+        const QStringList reason = text::messageLines(userMessage(error));
+        if (m_runLog) {
+            for (const QString& line : reason)
+                (*m_runLog)(QStringLiteral("    ") + line);
+        }
+        co_return RunState::Outcome::failed(-1, reason);
     }
     if (*status == 0)
         co_return RunState::Outcome::installed();

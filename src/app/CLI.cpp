@@ -79,13 +79,7 @@ void printUsage(const Console& console)
 // its own (still made printable), the prefix only on the first.
 void printWarning(const QString& message, const Console& console)
 {
-    QStringList lines = message.split(u'\n');
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
-    while (lines.size() > 1 && lines.last().trimmed().isEmpty())
-        lines.removeLast();
+    QStringList lines = text::messageLines(message);
     printError(tr("Warning: %1").arg(lines.takeFirst()), console);
     for (const QString& line : std::as_const(lines))
         printError(line, console);

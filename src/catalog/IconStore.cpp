@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "model/Uniqued.h"
 #include "system/Http.h"
+#include "system/UrlError.h"
 #include "system/WorkerThread.h"
 
 #include <QBuffer>
@@ -34,6 +35,30 @@ constexpr qint64 iconFileByteLimit = 20 * 1024 * 1024;
 bool isWebAddress(const QUrl& url)
 {
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+// An answer without the icon that asking again won't change; a server error,
+// "come back later" and a request time-out may.
+bool isSettledStatus(int status)
+{
+    return status < 500 && status != 408 && status != 429;
+}
+
+// Failures that are the answer itself (too large, undecodable, redirected
+// in circles) rather than a missing one.
+bool isSettledFailure(UrlError::Code code)
+{
+    using Code = UrlError::Code;
+    switch (code) {
+    case Code::badURL:
+    case Code::unsupportedURL:
+    case Code::httpTooManyRedirects:
+    case Code::cannotDecodeContentData:
+    case Code::dataLengthExceedsMaximum:
+        return true;
+    default:
+        return false;
+    }
 }
 
 struct PeekBox {
@@ -153,9 +178,10 @@ IconStore& IconStore::shared()
     return *store;
 }
 
-IconStore::IconStore(QNetworkAccessManager* session, QString directory)
+IconStore::IconStore(QNetworkAccessManager* session, QString directory, std::chrono::milliseconds transferDeadline)
     : m_session(session)
     , m_directory(std::move(directory))
+    , m_transferDeadline(transferDeadline)
 {
 }
 
@@ -305,28 +331,38 @@ QCoro::Task<std::optional<IconStore::Icon>> IconStore::installedAppIcon(QString 
 
 QCoro::Task<std::optional<std::pair<QByteArray, IconStore::Source>>> IconStore::iconData(CatalogEntry entry)
 {
-    const QString file = m_directory + u'/' + key(entry.item);
+    const QString itemKey = key(entry.item);
+    const QString file = m_directory + u'/' + itemKey;
     const QString marker = file + QStringLiteral(".miss");
     auto look = [file, marker] { return readDisk(file, marker); };
     const DiskState disk = co_await worker::inPool(std::move(look));
     if (disk.icon)
         co_return std::pair(*disk.icon, entry.iconURL ? Source::published : Source::website);
-    if (disk.freshMiss)
+    if (disk.freshMiss || m_unanswered.contains(itemKey))
         co_return std::nullopt;
     QDir().mkpath(m_directory);
 
-    const QList<std::pair<QUrl, Source>> tries = co_await candidates(entry);
-    for (const auto& [url, source] : tries) {
-        const std::optional<QByteArray> body = co_await download(url, iconByteLimit);
-        if (!body)
+    const CandidateList tries = co_await candidateList(entry);
+    bool settled = tries.complete;
+    for (const auto& [url, source] : tries.list) {
+        const Fetched fetched = co_await download(url, iconByteLimit);
+        if (!fetched.body) {
+            settled = settled && fetched.settled;
             continue;
-        const QByteArray bytes = *body;
+        }
+        const QByteArray bytes = *fetched.body;
         auto check = [bytes] { return decode(bytes, 16).has_value(); };
         if (!co_await worker::inPool(std::move(check)))
             continue;
         auto keep = [file, bytes] { return writeAtomically(file, bytes); };
         co_await worker::inPool(std::move(keep));
         co_return std::pair(bytes, source);
+    }
+    if (!settled) {
+        // A slow or unreachable site (or one queued behind it) may answer
+        // next time: nothing on disk says otherwise.
+        m_unanswered.insert(itemKey);
+        co_return std::nullopt;
     }
     // A new file, so that the marker's date is now.
     auto markMiss = [marker] { return writeAtomically(marker, QByteArray()); };
@@ -336,19 +372,26 @@ QCoro::Task<std::optional<std::pair<QByteArray, IconStore::Source>>> IconStore::
 
 QCoro::Task<QList<std::pair<QUrl, IconStore::Source>>> IconStore::candidates(CatalogEntry entry)
 {
-    QList<std::pair<QUrl, Source>> list;
+    const CandidateList found = co_await candidateList(std::move(entry));
+    co_return found.list;
+}
+
+QCoro::Task<IconStore::CandidateList> IconStore::candidateList(CatalogEntry entry)
+{
+    CandidateList found;
+    QList<std::pair<QUrl, Source>>& list = found.list;
     if (entry.iconURL) {
         // Only web addresses: catalogue data must not make us read local files.
         if (isWebAddress(*entry.iconURL))
             list.append({*entry.iconURL, Source::published});
-        co_return list;
+        co_return found;
     }
     if (!entry.homepage)
-        co_return list;
+        co_return found;
     const QUrl homepage = *entry.homepage;
     const QString host = homepage.host(QUrl::FullyEncoded);
     if (host.isEmpty() || homepage.scheme() != QLatin1String("https"))
-        co_return list;
+        co_return found;
 
     const QUrl github = Settings::current().githubWeb;
     const QStringList components = homepage.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
@@ -357,13 +400,15 @@ QCoro::Task<QList<std::pair<QUrl, IconStore::Source>>> IconStore::candidates(Cat
                                            QStringLiteral("size=128"));
         if (avatar.isValid() && avatar.path(QUrl::FullyEncoded) == u'/' + components.first() + QStringLiteral(".png")) {
             list.append({avatar, Source::website});
-            co_return list;
+            co_return found;
         }
     }
 
     QList<QUrl> urls;
-    if (const std::optional<QByteArray> page = co_await fetchPage(homepage, pageByteLimit)) {
-        const QByteArray bytes = *page;
+    const Fetched page = co_await download(homepage, pageByteLimit);
+    found.complete = page.settled;
+    if (page.body) {
+        const QByteArray bytes = *page.body;
         auto links = [bytes, homepage] { return PageMetadata::pageIconLinks(bytes, homepage); };
         urls = co_await worker::inPool(std::move(links));
     }
@@ -379,28 +424,32 @@ QCoro::Task<QList<std::pair<QUrl, IconStore::Source>>> IconStore::candidates(Cat
     }
     for (const QUrl& url : uniqued(urls))
         list.append({url, Source::website});
-    co_return list;
+    co_return found;
 }
 
 QCoro::Task<std::optional<QByteArray>> IconStore::fetchPage(QUrl url, qint64 byteLimit)
 {
-    co_return co_await download(std::move(url), byteLimit);
+    const Fetched fetched = co_await download(std::move(url), byteLimit);
+    co_return fetched.body;
 }
 
-QCoro::Task<std::optional<QByteArray>> IconStore::download(QUrl url, qint64 byteLimit)
+QCoro::Task<IconStore::Fetched> IconStore::download(QUrl url, qint64 byteLimit)
 {
     if (!isWebAddress(url) || byteLimit < 1)
-        co_return std::nullopt;
+        co_return Fetched{};
     http::Request request = http::Request::get(url);
     request.timeout = std::chrono::seconds(requestTimeoutSeconds);
+    request.deadline = m_transferDeadline;
     request.maximumBodySize = byteLimit - 1;
     try {
         http::Response response = co_await http::send(*m_session, std::move(request));
         if (!response.hasStatus(200))
-            co_return std::nullopt;
-        co_return std::move(response.body);
+            co_return Fetched{std::nullopt, isSettledStatus(response.status.value_or(0))};
+        co_return Fetched{std::move(response.body), true};
+    } catch (const UrlError& error) {
+        co_return Fetched{std::nullopt, isSettledFailure(error.code)};
     } catch (const std::exception&) {
-        co_return std::nullopt;
+        co_return Fetched{std::nullopt, false};
     }
 }
 

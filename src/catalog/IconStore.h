@@ -10,10 +10,12 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,9 +28,11 @@ namespace tolva {
 // else from the address the catalogue publishes, else from the homepage (the
 // GitHub owner's avatar, the page's declared icons, the site's touch icon
 // and favicon). Results, misses included, are kept in memory; downloaded
-// icons are kept on disk under "tolva/icons" in the caches folder, and a
-// miss marker there keeps a site from being asked again for a week. One
-// load per key runs at a time however many views ask.
+// icons are kept on disk under "tolva/icons" in the caches folder. A site
+// that answered without an icon gets a miss marker there, which keeps it
+// from being asked again for a week; one that gave no answer (a time-out, a
+// network failure) is not asked again by this store only. One load per key
+// runs at a time however many views ask.
 //
 // A store lives on the thread that made it and is used from there, except
 // cachedIcon, which any thread may call. It must outlive its calls.
@@ -49,12 +53,16 @@ public:
     static constexpr qint64 pageByteLimit = 2'000'000;   // bodies must be smaller
     static constexpr qint64 iconByteLimit = 1'000'000;
     static constexpr int requestTimeoutSeconds = 10;
+    // Longest time one request may take, so that a host that trickles its
+    // answer can't hold its connections for as long as it likes.
+    static constexpr std::chrono::milliseconds defaultTransferDeadline{std::chrono::seconds(30)};
 
     // The store of the process, made on first use on the calling thread.
     static IconStore& shared();
 
     // `session` belongs to the caller and must outlive the store.
-    IconStore(QNetworkAccessManager* session, QString directory);
+    IconStore(QNetworkAccessManager* session, QString directory,
+              std::chrono::milliseconds transferDeadline = defaultTransferDeadline);
     IconStore(const IconStore&) = delete;
     IconStore& operator=(const IconStore&) = delete;
     ~IconStore();
@@ -100,13 +108,30 @@ private:
         std::optional<Icon> icon; // none records a miss
     };
 
+    // What one request gave: the body of a 200 answer, or nothing and
+    // whether that is settled (the server's answer) or may change (no answer).
+    struct Fetched {
+        std::optional<QByteArray> body;
+        bool settled = true;
+    };
+
+    // The addresses to try; not complete when the homepage gave no answer.
+    struct CandidateList {
+        QList<std::pair<QUrl, Source>> list;
+        bool complete = true;
+    };
+
     QCoro::Task<std::optional<Icon>> loadDownloaded(CatalogEntry entry, int size);
-    QCoro::Task<std::optional<QByteArray>> download(QUrl url, qint64 byteLimit);
+    QCoro::Task<CandidateList> candidateList(CatalogEntry entry);
+    QCoro::Task<Fetched> download(QUrl url, qint64 byteLimit);
     std::optional<std::optional<Icon>> remembered(const QString& key) const;
     void remember(const QString& key, const std::optional<Icon>& icon);
 
     QNetworkAccessManager* m_session;
     QString m_directory;
+    std::chrono::milliseconds m_transferDeadline;
+    // Items whose sites gave no answer in this store's life.
+    QSet<QString> m_unanswered;
     mutable std::mutex m_memoryLock;
     QCache<QString, IconBox> m_memory{cacheLimit};
     QHash<QString, QFuture<std::optional<Icon>>> m_inFlight;

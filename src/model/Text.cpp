@@ -124,6 +124,18 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+QStringList messageLines(const QString& message)
+{
+    QStringList lines = message.split(u'\n');
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    while (lines.size() > 1 && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QString canonical(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_C);

@@ -31,6 +31,11 @@ bool containsControlOrFormat(const QString& text);
 // Splits at every line-break character, dropping empty pieces.
 QStringList splitLines(const QString& text);
 
+// The lines of a message that may run over several (a tool's error): split
+// at line feeds, a carriage return before one dropped, blank lines at the
+// end dropped. Inner blank lines stay; there is always at least one line.
+QStringList messageLines(const QString& message);
+
 // The composed form (NFC): texts that are canonically equivalent, such as
 // "café" with a composed or a decomposed "é", give the same one.
 QString canonical(const QString& text);

@@ -2,19 +2,23 @@
 
 #include "system/UrlError.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroFuture>
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
+#include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace tolva::http {
 namespace {
 
 // What the reply's signal handlers learn while the coroutine waits. Shared,
-// because a queued abort may arrive after the coroutine has ended.
+// because a queued stop may arrive after the coroutine has ended.
 struct Progress {
     QByteArray body;
     qint64 received = 0;
@@ -22,6 +26,29 @@ struct Progress {
     bool tooLarge = false;
     bool sinkFailed = false;
     bool certificateRejected = false;
+    bool timedOut = false;
+    // Whether this side gave up on the reply, and whether the wait is over
+    // (given up or finished); `ending` is then finished.
+    bool givenUp = false;
+    bool over = false;
+    QPromise<void> ending;
+
+    void end()
+    {
+        if (over)
+            return;
+        over = true;
+        ending.finish();
+    }
+    // Gives up on the reply for the reason `flag`, unless the wait is over.
+    void giveUp(bool Progress::*flag)
+    {
+        if (over)
+            return;
+        this->*flag = true;
+        givenUp = true;
+        end();
+    }
 };
 
 struct DeleteLater {
@@ -66,25 +93,41 @@ bool isAnswer(QNetworkReply::NetworkError error, std::optional<int> status)
     return code == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 200 && code < 300) || code >= 400;
 }
 
+// Fails the reply with timedOut after `milliseconds`, and again after each
+// pause that long when `stalls` (progress restarts the count).
+void limitTime(QNetworkReply* reply, int milliseconds, bool stalls, const std::shared_ptr<Progress>& progress)
+{
+    if (milliseconds <= 0)
+        return;
+    auto* const timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(milliseconds);
+    QObject::connect(timer, &QTimer::timeout, reply, [progress] { progress->giveUp(&Progress::timedOut); });
+    if (stalls) {
+        const auto restart = [timer] { timer->start(); };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    }
+    timer->start();
+}
+
 void take(QNetworkReply& reply, const Request& asked, Progress& progress)
 {
-    // An aborted reply (a time-out, a stop) is closed: reading it only warns.
-    if (!reply.isOpen())
+    if (progress.givenUp || !reply.isOpen())
         return;
     const QByteArray chunk = reply.readAll();
     if (chunk.isEmpty())
         return;
     progress.received += chunk.size();
     if (asked.maximumBodySize && progress.received > *asked.maximumBodySize) {
-        progress.tooLarge = true;
-        reply.abort();
+        progress.giveUp(&Progress::tooLarge);
         return;
     }
     if (asked.bodySink) {
-        if (asked.bodySink->write(chunk) != chunk.size()) {
-            progress.sinkFailed = true;
-            reply.abort();
-        }
+        if (asked.bodySink->write(chunk) != chunk.size())
+            progress.giveUp(&Progress::sinkFailed);
         return;
     }
     progress.body += chunk;
@@ -96,7 +139,7 @@ void take(QNetworkReply& reply, const Request& asked, Progress& progress)
 // is not the answer's.
 void refuseDeclaredOversize(QNetworkReply& reply, const Request& asked, Progress& progress)
 {
-    if (!asked.maximumBodySize || asked.method == "HEAD" || progress.tooLarge || !reply.isRunning())
+    if (!asked.maximumBodySize || asked.method == "HEAD" || progress.givenUp || !reply.isRunning())
         return;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400)
@@ -106,10 +149,8 @@ void refuseDeclaredOversize(QNetworkReply& reply, const Request& asked, Progress
         return;
     bool known = false;
     const qint64 declared = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && declared > *asked.maximumBodySize) {
-        progress.tooLarge = true;
-        reply.abort();
-    }
+    if (known && declared > *asked.maximumBodySize)
+        progress.giveUp(&Progress::tooLarge);
 }
 
 } // namespace
@@ -163,36 +204,44 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
     QNetworkRequest request(url);
     for (const auto& [name, value] : asked.headers)
         request.setRawHeader(name, value);
-    if (asked.timeout)
-        request.setTransferTimeout(int(std::max<qint64>(1, asked.timeout->count())));
+    const int stallLimit = asked.timeout ? int(std::clamp<qint64>(asked.timeout->count(), 1, INT_MAX))
+                                         : manager.transferTimeout();
+    request.setAttribute(stallTimeoutAttribute, stallLimit);
+    // Out of reach, so that only the timer below ends a stalled reply; 0
+    // would mean the manager's.
+    request.setTransferTimeout(INT_MAX);
 
+    // This side never aborts a reply: an abort while the reply's failure is
+    // on its way from Qt's network thread reports a second error. It stops
+    // waiting instead, and deleting the reply ends its request quietly.
     const auto progress = std::make_shared<Progress>();
+    progress->ending.start();
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(manager, request, asked));
     QNetworkReply* const raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::finished, raw, [progress] { progress->end(); });
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw,
                      [raw, asked, progress] { refuseDeclaredOversize(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, asked, progress] { take(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::sslErrors, raw, [progress] { progress->certificateRejected = true; });
+    limitTime(raw, stallLimit, true, progress);
+    if (asked.deadline)
+        limitTime(raw, int(std::clamp<qint64>(asked.deadline->count(), 1, INT_MAX)), false, progress);
 
-    // A stop request may come from any thread; the abort runs on the reply's.
+    // A stop request may come from any thread; it is handled on the reply's.
     const QPointer<QNetworkReply> guard(raw);
     const std::stop_callback onStop(stop, [guard, progress] {
         QNetworkReply* const target = guard.data();
         if (!target)
             return;
         QMetaObject::invokeMethod(
-            target,
-            [guard, progress] {
-                progress->cancelled = true;
-                if (guard && guard->isRunning())
-                    guard->abort();
-            },
-            Qt::QueuedConnection);
+            target, [progress] { progress->giveUp(&Progress::cancelled); }, Qt::QueuedConnection);
     });
+    if (raw->isFinished())
+        progress->end();
 
-    co_await qCoro(raw).waitForFinished();
-    if (!progress->tooLarge && !progress->sinkFailed && !progress->cancelled)
-        take(*raw, asked, *progress);
+    const QFuture<void> ended = progress->ending.future();
+    co_await ended;
+    take(*raw, asked, *progress);
 
     if (progress->cancelled || stop.stop_requested())
         throw UrlError(UrlError::Code::cancelled, url);
@@ -200,6 +249,8 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
         throw UrlError(UrlError::Code::dataLengthExceedsMaximum, url);
     if (progress->sinkFailed)
         throw UrlError(UrlError::Code::cannotWriteToFile, url);
+    if (progress->timedOut)
+        throw UrlError(UrlError::Code::timedOut, url);
 
     // Qt gives file answers a status too; only web answers have one here.
     const QString scheme = raw->url().scheme();
@@ -208,10 +259,7 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
     const QNetworkReply::NetworkError error = raw->error();
     if (!isAnswer(error, status.isValid() ? std::optional(status.toInt()) : std::nullopt)) {
         UrlError::Code code = UrlError::codeFor(error);
-        // Qt reports its own transfer time-out as an abort.
-        if (error == QNetworkReply::OperationCanceledError)
-            code = UrlError::Code::timedOut;
-        else if (error == QNetworkReply::UnknownContentError)
+        if (error == QNetworkReply::UnknownContentError)
             code = UrlError::Code::cannotDecodeContentData;
         else if (error == QNetworkReply::SslHandshakeFailedError && progress->certificateRejected)
             code = UrlError::Code::serverCertificateUntrusted;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -25,8 +26,11 @@ struct Request {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body; // sent with POST and other methods that carry one
     // Longest pause without progress before the request fails with timedOut;
-    // none keeps the manager's own default.
+    // none keeps the manager's own default (its transferTimeout).
     std::optional<std::chrono::milliseconds> timeout;
+    // Longest time the whole transfer may take, however steadily it moves,
+    // before it fails with timedOut; none sets no such limit.
+    std::optional<std::chrono::milliseconds> deadline;
     // A larger answer fails with dataLengthExceedsMaximum as soon as it shows.
     std::optional<qint64> maximumBodySize;
     // When set, the body is written here as it arrives instead of being kept.
@@ -50,9 +54,15 @@ struct Response {
     QByteArray header(const QByteArray& name) const;
 };
 
+// The stall time-out that send enforces for a request, in milliseconds (0
+// for none), as an attribute of the QNetworkRequest the manager is given.
+// Qt's own transfer time-out is left unused: its abort is queued, may land
+// between a failure and the end of the reply, and reports a second error.
+inline constexpr QNetworkRequest::Attribute stallTimeoutAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+
 // Sends the request. Throws UrlError when no answer arrives: no connection,
 // a bad URL, a time-out, a body over the limit, or a stop request (cancelled),
-// which aborts the request in flight.
+// which ends the request in flight.
 QCoro::Task<Response> send(QNetworkAccessManager& manager, Request request, std::stop_token stop = {});
 
 QCoro::Task<Response> get(QNetworkAccessManager& manager, QUrl url, std::stop_token stop = {});

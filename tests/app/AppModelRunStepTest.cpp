@@ -212,6 +212,31 @@ TEST_F(RunStep, DotfilesStepClonesBelowTheSetupsFolderOfCopies)
                            "Restored 1, 0 already in place."}));
 }
 
+// A step whose work throws an error over several lines (git's progress line
+// and its failure) keeps them as lines, in the log as in the outcome.
+TEST_F(RunStep, AThrownErrorOverSeveralLinesKeepsItsLines)
+{
+    tools.addScript(QStringLiteral("git"),
+                    QStringLiteral("printf \"Cloning into '/tmp/copy'...\\r\\n\\nfatal: unable to access "
+                                   "'https://host.invalid/dotfiles.git/'\\n\\n\" >&2; exit 128"));
+    tools.write();
+    TestHome::changeSettings([this](Settings& settings) { settings.git = tools.path(QStringLiteral("git")); });
+    const QString repository = QStringLiteral("https://host.invalid/dotfiles.git");
+    const DotfilesConfiguration configuration{repository, {},
+                                              {{QUuid::createUuid(), DotfilePath::validated("zshrc"),
+                                                DotfilePath::validated(".zshrc"), Dotfile::Mode::link}}};
+    QStringList log;
+    model->setRunLog([&log](const QString& line) { log.append(line); });
+
+    const StepOutcome outcome = runStep(Action::dotfiles(QUuid::createUuid(), configuration), std::nullopt);
+
+    const QStringList reason{"Cloning into '/tmp/copy'...", "",
+                             "fatal: unable to access 'https://host.invalid/dotfiles.git/'"};
+    EXPECT_EQ(outcome, StepOutcome::failed(-1, reason));
+    EXPECT_EQ(log, (QStringList{"    Downloading " + repository + u'\u2026', "    Cloning into '/tmp/copy'...", "    ",
+                                "    fatal: unable to access 'https://host.invalid/dotfiles.git/'"}));
+}
+
 TEST_F(RunStep, PreferencesStepAppliesThroughTheModelsStore)
 {
     const QUuid setup = QUuid::createUuid();

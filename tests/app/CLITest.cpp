@@ -614,6 +614,31 @@ TEST(CLIRun, AWarningOverSeveralLinesKeepsItsLines)
                                        "fatal: \uFFFD[31mno network\n");
 }
 
+// So does a failed step's error: git's lines reach the terminal as lines.
+TEST(CLIRun, AFailedStepsErrorOverSeveralLinesKeepsItsLines)
+{
+    CommandLine command;
+    command.tools.addScript(QStringLiteral("git"),
+                            QStringLiteral("printf \"Cloning into '/tmp/copy'...\\r\\nfatal: \\033[31mno network\\n\" >&2; "
+                                           "exit 128"));
+    TestHome::changeSettings([&command](Settings& settings) { settings.git = command.tools.path(QStringLiteral("git")); });
+    QByteArray contents = setupFile("Work", {});
+    contents.insert(contents.lastIndexOf('}'),
+                    R"(, "dotfiles": {"repository": "https://host.invalid/dotfiles.git", "ref": "", "files": [)"
+                    R"({"id": "11111111-2222-4333-8444-555555555555", "source": "zshrc", "destination": ".zshrc", )"
+                    R"("mode": "link"}]})");
+    const QString file = command.writeSetupFile("work.tolva.json", contents);
+    EXPECT_EQ(command.run({"apply", file}), 1);
+    EXPECT_EQ(command.printed(), checking
+                                     + "==> Restore 1 dotfile\n"
+                                       "    Downloading https://host.invalid/dotfiles.git\u2026\n"
+                                       "    Cloning into '/tmp/copy'...\n"
+                                       "    fatal: \uFFFD[31mno network\n"
+                                       "    Failed (exit status -1)\n"
+                                       "Done, 1 failed.\n");
+    EXPECT_EQ(command.printedErrors(), QString());
+}
+
 TEST(CLIRun, ControlCharactersNeverReachTheTerminal)
 {
     CommandLine command;

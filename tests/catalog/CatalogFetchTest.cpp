@@ -6,6 +6,7 @@
 #include "system/UrlError.h"
 
 #include "AwaitOutcome.h"
+#include "QtWarnings.h"
 #include "TestHome.h"
 #include "TestHttpServer.h"
 
@@ -77,35 +78,6 @@ public:
 
 private:
     int m_saved;
-};
-
-// What Qt warns while it lives.
-class QtWarnings {
-public:
-    QtWarnings()
-        : m_previous(qInstallMessageHandler(&QtWarnings::collect))
-    {
-        collected().clear();
-    }
-    ~QtWarnings() { qInstallMessageHandler(m_previous); }
-    QtWarnings(const QtWarnings&) = delete;
-    QtWarnings& operator=(const QtWarnings&) = delete;
-
-    QStringList messages() const { return collected(); }
-
-private:
-    static QStringList& collected()
-    {
-        static QStringList messages;
-        return messages;
-    }
-    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            collected().append(message);
-    }
-
-    QtMessageHandler m_previous;
 };
 
 qint64 installsOf(const Catalog& catalog, const Item& item)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 
 using namespace tolva;
 using namespace tolva::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -52,6 +54,7 @@ struct Sites {
     TestHttpServer server{TestHttpServer::Transport::tls};
     TestHome home;
     std::unique_ptr<QNetworkAccessManager> manager{TestHttpServer::trustingManager()};
+    std::chrono::milliseconds deadline = IconStore::defaultTransferDeadline;
     std::unique_ptr<IconStore> store = makeStore();
 
     Sites()
@@ -66,7 +69,7 @@ struct Sites {
 
     std::unique_ptr<IconStore> makeStore() const
     {
-        return std::make_unique<IconStore>(manager.get(), IconStore::defaultDirectory());
+        return std::make_unique<IconStore>(manager.get(), IconStore::defaultDirectory(), deadline);
     }
 
     // A store that remembers nothing yet, over the same disk cache.
@@ -100,6 +103,15 @@ struct Sites {
         return paths;
     }
 };
+
+// A site address on which nothing listens.
+QString closedSite()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        qFatal("no free port on 127.0.0.1");
+    return QStringLiteral("https://127.0.0.1:%1").arg(probe.serverPort());
+}
 
 void age(const QString& path, int days)
 {
@@ -372,6 +384,88 @@ TEST(IconStoreMissMarker, RenewedWhenEveryCandidateFailsAndIgnoredBesideAnIconFi
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->source, Source::published);
     EXPECT_EQ(sites.server.requests().size(), 1);
+}
+
+// Only the server's own answer (no icon there, not an image) is kept for a
+// week; a site that gave no answer is asked again by the next store.
+TEST(IconStoreMissMarker, OnlyForAnAnswerWithoutAnIcon)
+{
+    Sites sites;
+    sites.deadline = 1s;
+    sites.restart();
+    const QString closed = closedSite();
+    sites.server.get(QStringLiteral("/text.png"), {200, "<html>not an image</html>", "text/html"});
+    sites.server.get(QStringLiteral("/busy.png"), {503, "", "text/plain"});
+    sites.server.get(QStringLiteral("/later.png"), {429, "", "text/plain"});
+    // Ten seconds of bytes or more, each in time for the stall limit.
+    sites.server.get(QStringLiteral("/trickle.png"), {200, imageBytes(1, 1), "image/png", {}, 0, 0, 150});
+    sites.server.get(QStringLiteral("/trickle-page/"), {200, QByteArray(100, ' '), "text/html", {}, 0, 0, 150});
+    sites.server.get(QStringLiteral("/missing-page/"), {404, "", "text/html"});
+    struct Case {
+        const char* name;
+        CatalogEntry entry;
+        QString asked; // the path whose requests are counted
+        bool marked;
+    };
+    const QList<Case> cases = {
+        {"not found", sites.cask(QStringLiteral("not-found"), sites.base() + QStringLiteral("/gone.png")),
+         QStringLiteral("/gone.png"), true},
+        {"not an image", sites.cask(QStringLiteral("text"), sites.base() + QStringLiteral("/text.png")),
+         QStringLiteral("/text.png"), true},
+        {"a homepage without one", sites.cask(QStringLiteral("page"), std::nullopt, sites.base() + QStringLiteral("/missing-page/")),
+         QStringLiteral("/missing-page/"), true},
+        {"a server error", sites.cask(QStringLiteral("busy"), sites.base() + QStringLiteral("/busy.png")),
+         QStringLiteral("/busy.png"), false},
+        {"asked to come back later", sites.cask(QStringLiteral("later"), sites.base() + QStringLiteral("/later.png")),
+         QStringLiteral("/later.png"), false},
+        {"nothing listening", sites.cask(QStringLiteral("closed"), closed + QStringLiteral("/icon.png")), QString(),
+         false},
+        {"an icon past the deadline", sites.cask(QStringLiteral("trickle"), sites.base() + QStringLiteral("/trickle.png")),
+         QStringLiteral("/trickle.png"), false},
+        {"a homepage past the deadline",
+         sites.cask(QStringLiteral("trickle-page"), std::nullopt, sites.base() + QStringLiteral("/trickle-page/")),
+         QStringLiteral("/trickle-page/"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString marker = sites.file(IconStore::key(c.entry.item) + QStringLiteral(".miss"));
+        EXPECT_FALSE(sites.icon(c.entry));
+        EXPECT_EQ(QFileInfo::exists(marker), c.marked);
+        if (!c.asked.isEmpty()) {
+            EXPECT_EQ(sites.server.requestCount(c.asked), 1);
+        }
+    }
+
+    // No answer is remembered by the store, for every size; the next store
+    // asks again, and a marker still keeps it from asking.
+    const qsizetype asked = sites.server.requests().size();
+    for (const Case& c : cases)
+        EXPECT_FALSE(sites.icon(c.entry, 32)) << c.name;
+    EXPECT_EQ(sites.server.requests().size(), asked);
+    sites.restart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(sites.icon(c.entry));
+        if (!c.asked.isEmpty()) {
+            EXPECT_EQ(sites.server.requestCount(c.asked), c.marked ? 1 : 2);
+        }
+    }
+}
+
+// A host that trickles an icon in time for the stall limit is cut off at
+// the deadline, and one that answers within it is read whole.
+TEST(IconStoreLoad, EachRequestEndsByItsDeadline)
+{
+    Sites sites;
+    sites.deadline = 1s;
+    sites.restart();
+    const QByteArray tiny = imageBytes(1, 1);
+    sites.server.get(QStringLiteral("/trickle.png"), {200, tiny, "image/png", {}, 0, 0, 150});
+    sites.server.get(QStringLiteral("/quick.png"), {200, tiny, "image/png"});
+    EXPECT_FALSE(sites.icon(sites.cask(QStringLiteral("trickling"), sites.base() + QStringLiteral("/trickle.png"))));
+    const auto quick = sites.icon(sites.cask(QStringLiteral("quick"), sites.base() + QStringLiteral("/quick.png")));
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->image.size(), QSize(1, 1));
 }
 
 TEST(IconStoreInstalledApp, IconOfTheBundleInTheApplicationsFolders)

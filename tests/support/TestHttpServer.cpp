@@ -105,6 +105,7 @@ TestHttpServer::TestHttpServer(Transport transport)
 
 TestHttpServer::~TestHttpServer()
 {
+    m_stopping->store(true);
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -194,6 +195,17 @@ void TestHttpServer::handle(const void* rawRequest, void* rawResponse)
     }
     if (answer.body.isEmpty()) {
         response.set_content(std::string(), answer.contentType.toStdString());
+        return;
+    }
+    if (answer.trickleMilliseconds > 0) {
+        auto body = std::make_shared<std::string>(answer.body.toStdString());
+        const auto pause = std::chrono::milliseconds(answer.trickleMilliseconds);
+        response.set_content_provider(
+            body->size(), answer.contentType.toStdString(),
+            [body, pause, stopping = m_stopping](size_t offset, size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(pause);
+                return !stopping->load() && sink.write(body->data() + offset, 1);
+            });
         return;
     }
     // A fixed-length provider goes out as it is: the library would otherwise

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,9 @@ public:
         // When above 0, the body is this many filler bytes made as they are
         // sent (with their Content-Length), in place of `body`.
         qint64 fillerBytes = 0;
+        // When above 0, the body goes out one byte at a time, each after a
+        // pause this long, like a host that trickles its answer.
+        int trickleMilliseconds = 0;
     };
 
     struct Request {
@@ -73,6 +77,8 @@ private:
     void handle(const void* request, void* response);
 
     std::unique_ptr<httplib::Server> m_server;
+    // Set when the server stops, so that trickling answers end.
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     std::thread m_thread;
     QUrl m_base;
     mutable std::mutex m_mutex;

@@ -1,5 +1,6 @@
 #include "system/FetchError.h"
 #include "system/HomebrewInstaller.h"
+#include "system/Http.h"
 #include "system/UrlError.h"
 
 #include "model/Json.h"
@@ -66,7 +67,7 @@ public:
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body) override
     {
-        timeouts.append(request.transferTimeout());
+        timeouts.append(request.attribute(http::stallTimeoutAttribute).toInt());
         QNetworkRequest trusted(request);
         QSslConfiguration configuration = trusted.sslConfiguration();
         configuration.addCaCertificate(TestHttpServer::certificate());

@@ -3,6 +3,7 @@
 #include "system/UrlError.h"
 
 #include "AwaitOutcome.h"
+#include "QtWarnings.h"
 #include "TestHome.h"
 #include "TestHttpServer.h"
 
@@ -12,6 +13,15 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+#include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tolva;
 using namespace tolva::testing;
@@ -30,6 +40,67 @@ UrlError::Code failure(const Outcome<http::Response>& outcome)
     EXPECT_TRUE(error.has_value()) << "expected a UrlError";
     return error ? error->code : UrlError::Code::unknown;
 }
+
+// Accepts connections on 127.0.0.1 and resets each one, without a word,
+// `delay` after it came.
+class ResettingServer {
+public:
+    explicit ResettingServer(std::chrono::milliseconds delay)
+        : m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 64) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("the resetting server could not listen on 127.0.0.1");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, delay] { serve(delay); });
+    }
+    ~ResettingServer()
+    {
+        m_stopping = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    ResettingServer(const ResettingServer&) = delete;
+    ResettingServer& operator=(const ResettingServer&) = delete;
+
+    QUrl url(int n) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/r%2").arg(m_port).arg(n)); }
+
+private:
+    void serve(std::chrono::milliseconds delay)
+    {
+        using Clock = std::chrono::steady_clock;
+        QList<std::pair<int, Clock::time_point>> open;
+        while (!m_stopping || !open.isEmpty()) {
+            pollfd listening{m_listener, POLLIN, 0};
+            if (!m_stopping && ::poll(&listening, 1, 1) > 0) {
+                const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection >= 0)
+                    open.append({connection, Clock::now() + delay});
+            } else if (m_stopping) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const Clock::time_point now = Clock::now();
+            open.removeIf([now](const std::pair<int, Clock::time_point>& entry) {
+                if (entry.second > now)
+                    return false;
+                const linger reset{1, 0};
+                ::setsockopt(entry.first, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(entry.first);
+                return true;
+            });
+        }
+    }
+
+    int m_listener;
+    int m_port = 0;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -163,6 +234,61 @@ TEST(HttpSend, TimeOutAndSizeLimitEndTheRequest)
     EXPECT_EQ(failure(sendNow(manager, big)), UrlError::Code::dataLengthExceedsMaximum);
     big.maximumBodySize = 64 * 1024;
     EXPECT_EQ(sendNow(manager, big).value->body.size(), 64 * 1024);
+}
+
+// The whole transfer is limited however steadily it moves; the stall limit
+// alone would let a trickle go on.
+TEST(HttpSend, ADeadlineEndsATransferThatKeepsMoving)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/trickle"), {200, QByteArray(100, 't'), "text/plain", {}, 0, 0, 100});
+    QNetworkAccessManager manager;
+    auto trickle = http::Request::get(server.url(QStringLiteral("/trickle")));
+    trickle.timeout = 5s;
+    trickle.deadline = 500ms;
+    EXPECT_EQ(failure(sendNow(manager, trickle)), UrlError::Code::timedOut);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/trickle")), 1);
+
+    server.get(QStringLiteral("/quick"), {200, "quick", "text/plain"});
+    auto quick = http::Request::get(server.url(QStringLiteral("/quick")));
+    quick.deadline = 5s;
+    EXPECT_EQ(sendNow(manager, quick).value->body, QByteArray("quick"));
+}
+
+// A connection that fails just as the stall limit runs out ends its reply
+// once: an abort while the failure is on its way from Qt's network thread
+// is reported as a second error.
+TEST(HttpSend, AFailureAtTheStallLimitEndsTheReplyOnce)
+{
+    const QtWarnings warnings;
+    const ResettingServer server(20ms);
+    QNetworkAccessManager manager;
+    auto attempt = [&manager, &server](int n) -> QCoro::Task<UrlError::Code> {
+        http::Request request = http::Request::get(server.url(n));
+        request.timeout = 20ms;
+        try {
+            co_await http::send(manager, std::move(request));
+        } catch (const UrlError& error) {
+            co_return error.code;
+        }
+        co_return UrlError::Code::unknown;
+    };
+    // Six at a time, as many as the manager connects to one host.
+    auto wave = [&attempt](int first) -> QCoro::Task<QList<UrlError::Code>> {
+        std::vector<QCoro::Task<UrlError::Code>> running;
+        for (int n = first; n < first + 6; ++n)
+            running.push_back(attempt(n));
+        QList<UrlError::Code> codes;
+        for (QCoro::Task<UrlError::Code>& task : running)
+            codes.append(co_await std::move(task));
+        co_return codes;
+    };
+    for (int first = 0; first < 600; first += 6) {
+        for (const UrlError::Code code : QCoro::waitFor(wave(first)))
+            EXPECT_TRUE(code == UrlError::Code::timedOut || code == UrlError::Code::networkConnectionLost)
+                << int(code);
+    }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
 }
 
 TEST(HttpSend, AnAnswerDeclaredOverTheLimitFails)
