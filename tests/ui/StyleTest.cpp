@@ -113,6 +113,27 @@ TEST(Style, AccentIsThePalettesHighlightAndSecondaryIsFainterText)
               style::color(style::SystemColor::green, palette).lightness());
 }
 
+// A text coloured while its widget is disabled, as a view at work disables
+// its rows, takes the enabled colour once the widget is enabled again.
+TEST(Style, TextColourFollowsTheEnabledStateWhateverItWasWhenSet)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(160, 160, 160));
+    for (const bool enabledWhenSet : {false, true}) {
+        QLabel label;
+        label.setPalette(palette);
+        label.setEnabled(enabledWhenSet);
+        style::setTextColor(label, style::SystemColor::secondary);
+        label.setEnabled(true);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText).rgb(), QColor(Qt::black).rgb()) << enabledWhenSet;
+        EXPECT_LT(label.palette().color(QPalette::WindowText).alpha(), 255) << enabledWhenSet;
+        label.setEnabled(false);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText).rgb(), QColor(160, 160, 160).rgb()) << enabledWhenSet;
+    }
+}
+
 TEST(Translations, CountedTextsAgreeInNumber)
 {
     const struct {

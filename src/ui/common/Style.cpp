@@ -134,8 +134,14 @@ void setEnabledColor(QPalette& palette, QPalette::ColorRole role, const QColor& 
 
 void setTextColor(QWidget& widget, SystemColor which)
 {
+    // Group by group: a widget coloured while it is disabled (its view at
+    // work) must not keep the disabled colour once it is enabled again.
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color(which, palette));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QPalette source = palette;
+        source.setCurrentColorGroup(group);
+        palette.setColor(group, QPalette::WindowText, color(which, source));
+    }
     widget.setPalette(palette);
     widget.setForegroundRole(QPalette::WindowText);
 }
