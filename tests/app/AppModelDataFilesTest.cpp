@@ -433,8 +433,9 @@ TEST(AppModelICloudSwitch, AFailedSwitchChangesNothing)
             model->setSyncsWithICloudDrive(!row.startOn);
             ADD_FAILURE() << "the switch went through";
         } catch (const std::exception& error) {
-            if (row.message)
+            if (row.message) {
                 EXPECT_EQ(localizedDescription(error), row.message(home, *model));
+            }
         }
         EXPECT_EQ(model->setups(), setups);
         EXPECT_EQ(model->customKits(), kits);

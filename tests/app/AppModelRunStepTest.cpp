@@ -77,8 +77,9 @@ TEST_F(RunStep, OutputKeepsTheNewestLinesAndAFailureTheLastOnes)
         EXPECT_EQ(model->stepOutput().contains(action), c.entry);
         EXPECT_EQ(model->stepOutput().value(action), c.kept);
         EXPECT_LE(mostKept, 500);
-        if (c.entry)
+        if (c.entry) {
             EXPECT_TRUE(taskWhileRunning);
+        }
         EXPECT_TRUE(model->stepTasks().isEmpty());
     }
 }

@@ -230,8 +230,9 @@ TEST(CLIRun, TargetsThatAreNoSetupFile)
         EXPECT_EQ(command.run({"apply", target}), 1);
         const QString errors = command.printedErrors();
         EXPECT_TRUE(errors.startsWith("Couldn't read " + target + ": ")) << errors.toStdString();
-        if (!example.message.isEmpty())
+        if (!example.message.isEmpty()) {
             EXPECT_EQ(errors, "Couldn't read " + target + ": " + example.message + "\n");
+        }
         EXPECT_EQ(errors.count(u'\n'), 1);
         EXPECT_EQ(command.printed(), QString());
         EXPECT_TRUE(command.brewCalls().isEmpty());

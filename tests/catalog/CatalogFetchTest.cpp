@@ -422,7 +422,8 @@ TEST(CatalogCache, KeepsTheAliasesAndReadsOlderCachesWithout)
         home.writeFile(relative, c.contents);
         const auto read = fetch.readCache({2});
         ASSERT_EQ(read.has_value(), c.aliases.has_value());
-        if (read)
+        if (read) {
             EXPECT_EQ(read->catalog.aliases(), *c.aliases);
+        }
     }
 }

@@ -351,8 +351,9 @@ TEST_F(MacPreferencesApply, ChecksThenBacksUpThenWritesPendingChanges)
             EXPECT_EQ(applied->plan, plan);
             EXPECT_EQ(applied->backup, folder + u'/' + files.first());
         }
-        if (!files.isEmpty())
+        if (!files.isEmpty()) {
             EXPECT_EQ(MacPreferences::readBackup(folder + u'/' + files.first()), plan);
+        }
     }
 }
 

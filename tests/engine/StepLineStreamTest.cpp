@@ -63,7 +63,7 @@ TEST(StepLineStream, AWaitingReaderWakesForLinesFromOtherThreads)
 
     // Two threads send in turns of their own; the reader waits in between.
     std::vector<std::thread> producers;
-    for (const QString prefix : {QStringLiteral("a"), QStringLiteral("b")}) {
+    for (const QString& prefix : {QStringLiteral("a"), QStringLiteral("b")}) {
         producers.emplace_back([sink = stream.sink(), prefix] {
             for (const QString& line : numbered(1, 300, prefix))
                 sink->send(line);

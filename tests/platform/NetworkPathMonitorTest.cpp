@@ -29,6 +29,7 @@ TEST(NetworkPathMonitor, TheSystemMonitorReportsThePathAfterStarting)
 
     ASSERT_TRUE(waitUntil([&reports] { return !reports.isEmpty(); }));
     // What this machine reports is its own affair; without a backend it is usable.
-    if (!QNetworkInformation::instance())
+    if (!QNetworkInformation::instance()) {
         EXPECT_TRUE(reports.first());
+    }
 }

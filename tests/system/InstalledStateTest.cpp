@@ -55,7 +55,7 @@ TEST(JSONStreamObjects, SplitsRunsOfObjects)
 
 TEST(JSONStreamObjects, RejectsUnbalancedInput)
 {
-    for (const QByteArray input : {QByteArray("}{\"a\":1}"), QByteArray("{\"a\":1"), QByteArray("{\"a\":\"open}"),
+    for (const QByteArray& input : {QByteArray("}{\"a\":1}"), QByteArray("{\"a\":1"), QByteArray("{\"a\":\"open}"),
                                    QByteArray("{} }"), QByteArray("\"unterminated")}) {
         EXPECT_THROW(JSONStream::objects(input), JSONStream::Malformed) << input.constData();
     }

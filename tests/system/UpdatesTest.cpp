@@ -46,7 +46,7 @@ TEST(UpdatesHomebrew, LeavesOutNamesThatAreNotReferences)
 
 TEST(UpdatesHomebrew, MalformedOutputThrows)
 {
-    for (const QByteArray output :
+    for (const QByteArray& output :
          {QByteArray("Error: not json"), QByteArray(R"({"formulae":[]})"),
           QByteArray(R"({"formulae":[{"name":"a","current_version":"1"}],"casks":[]})"),
           QByteArray(R"({"formulae":[{"name":"a","installed_versions":[1],"current_version":"1"}],"casks":[]})")}) {

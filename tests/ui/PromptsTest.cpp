@@ -304,8 +304,9 @@ TEST(Prompts, AMessageShownAsItIsGivenNeverAsMarkup)
     auto* box = test.shown<QMessageBox>(QStringLiteral("generalAlert"));
     ASSERT_NE(box, nullptr);
     for (QLabel* label : box->findChildren<QLabel*>()) {
-        if (label->text().contains(QStringLiteral("bold")))
+        if (label->text().contains(QStringLiteral("bold"))) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
     }
 }
 

@@ -60,8 +60,9 @@ void expectListOrder(const RunView& view, const QList<StepRow*>& rows)
         ASSERT_GE(row->height(), row->sizeHint().height()) << "squeezed: " << row->title().toStdString();
         bottom = top + row->height() - 1;
     }
-    if (rows.size() == view.stepRows().size())
+    if (rows.size() == view.stepRows().size()) {
         EXPECT_GT(view.skippedNote()->mapTo(list, QPoint(0, 0)).y(), bottom);
+    }
 }
 
 // A plan of thousands of steps: the sheet makes the rows it shows at once

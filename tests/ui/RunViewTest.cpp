@@ -250,8 +250,9 @@ TEST(RunView, ProgressBannerAndButtonsFollowTheRunAndTheConnection)
         EXPECT_EQ(view.bannerText(), row.banner);
         EXPECT_EQ(buttons(view), row.buttons);
         EXPECT_EQ(view.stopNowButton()->toolTip(), row.stopHelp);
-        if (!view.progressBar()->isHidden() && view.progressBar()->maximum() > 0)
+        if (!view.progressBar()->isHidden() && view.progressBar()->maximum() > 0) {
             EXPECT_EQ(view.progressBar()->accessibleName(), QStringLiteral("Install progress"));
+        }
         model.setRunsInstaller(jqStep.action, false);
     }
 }
@@ -519,15 +520,18 @@ TEST(RunView, LongTitlesAreCutAndEveryStatusAndButtonStaysInView)
             ASSERT_NE(title, nullptr);
             EXPECT_TRUE(unisolated(title->shownText()).endsWith(QChar(0x2026))) << "cut short";
             for (const QAbstractButton* button : row->findChildren<QAbstractButton*>()) {
-                if (button->isVisible())
+                if (button->isVisible()) {
                     EXPECT_TRUE(inList(*button)) << button->text().toStdString();
+                }
             }
             for (const ConsoleView* console : row->findChildren<ConsoleView*>()) {
-                if (console->isVisible())
+                if (console->isVisible()) {
                     EXPECT_TRUE(inList(*console));
+                }
             }
-            if (row->slowNote())
+            if (row->slowNote()) {
                 EXPECT_TRUE(inList(*row->slowNote()));
+            }
         }
         ASSERT_NE(rows[1]->commandLineToolsButton(), nullptr);
         EXPECT_TRUE(rows[1]->commandLineToolsButton()->isVisible());

@@ -127,8 +127,9 @@ TEST(AppPreviewScreenshots, DecodingIsBoundedToTheHeightShown)
     for (const auto& row : rows) {
         const std::optional<QImage> image = Screenshots::decode(png(row.source), 600);
         ASSERT_EQ(image.has_value(), row.decoded.has_value()) << row.name;
-        if (image)
+        if (image) {
             EXPECT_EQ(image->size(), *row.decoded) << row.name;
+        }
     }
     // A format read whole before scaling, announcing more pixels than the
     // allocation limit allows (20000 x 20000), with hardly any data.

@@ -139,8 +139,9 @@ TEST(StepRow, ShowsTheStepsStateByOutcomeActionAndWhetherItRuns)
         EXPECT_EQ(shown.appStore, row.shown.appStore);
         EXPECT_EQ(shown.details, row.shown.details);
         EXPECT_EQ(view.title(), home.m().stepTitle(row.action));
-        if (view.details())
+        if (view.details()) {
             EXPECT_FALSE(view.details()->isExpanded()) << "details start collapsed";
+        }
     }
     // The tints that go with the symbols.
     EXPECT_EQ(StepRow::stateSymbol(Outcome::installed(), false)->color, SystemColor::green);
@@ -185,8 +186,9 @@ TEST(StepRow, TheTitleShowsTheWholeNameCutToTheRow)
         EXPECT_EQ(view.title(), model.stepTitle(Action::install(row.item))) << "the whole title is kept";
         EXPECT_FALSE(title->shownText().contains(QChar(0x9c)));
         EXPECT_EQ(unisolated(title->shownText()).endsWith(QChar(0x2026)), row.cut);
-        if (!row.cut)
+        if (!row.cut) {
             EXPECT_TRUE(title->shownText().contains(QStringLiteral("Safe App\ufffdEVIL-HIDDEN-TEXT")));
+        }
         // The status keeps its room: all of it shows, inside the row.
         const QRect statusBox(status->mapTo(&view, QPoint(0, 0)), status->size());
         EXPECT_LE(statusBox.right(), view.width() - 1);
@@ -248,10 +250,11 @@ TEST(SlowStepNote, SaysNothingForTwoMinutesThenTheWholeMinutes)
     for (const auto& row : rows) {
         const std::optional<QString> message = SlowStepNote::message(started, started.addSecs(row.seconds));
         ASSERT_EQ(message.has_value(), row.minutes.has_value()) << row.seconds;
-        if (message)
+        if (message) {
             EXPECT_EQ(*message, QStringLiteral("Still going after %1 minutes. Large apps such as Microsoft Office can "
                                                "take 10 minutes or more to download and install.")
                                     .arg(*row.minutes));
+        }
     }
 
     // A note made late shows the right minutes at once, and looks again
