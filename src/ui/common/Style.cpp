@@ -134,11 +134,16 @@ void setEnabledColor(QPalette& palette, QPalette::ColorRole role, const QColor& 
 
 void setTextColor(QWidget& widget, SystemColor which)
 {
+    setTextColor(widget, which, widget.palette());
+}
+
+void setTextColor(QWidget& widget, SystemColor which, const QPalette& base)
+{
     // Group by group: a widget coloured while it is disabled (its view at
     // work) must not keep the disabled colour once it is enabled again.
     QPalette palette = widget.palette();
+    QPalette source = base;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        QPalette source = palette;
         source.setCurrentColorGroup(group);
         palette.setColor(group, QPalette::WindowText, color(which, source));
     }

@@ -65,7 +65,11 @@ constexpr int points(double value)
 
 // Draws the widget's text (a label's) in the colour of its own palette,
 // also where it sits on a button, whose text colour it would take otherwise.
+// Every state gets its own colour, whichever state the widget is in now.
 void setTextColor(QWidget& widget, SystemColor color);
+// The same, with the colour taken from `base` (a parent's palette) rather
+// than from the widget's own, which an earlier colour may have changed.
+void setTextColor(QWidget& widget, SystemColor color, const QPalette& base);
 // A thin horizontal line in the separator colour between parts of a view.
 QFrame* divider(QWidget* parent = nullptr);
 // Paints a bar along the bottom of a view from its paintEvent: its own

@@ -248,18 +248,11 @@ void PresetRow::showChoice()
         m_number->setValue(int(std::clamp<qint64>(integerValue(m_choice).value_or(m_preset.range->lowerBound),
                                                   m_number->minimum(), m_number->maximum())));
     }
-    // From the row's own palette (the title's is already coloured), group
-    // by group: a row disabled while the editor works keeps its style once
-    // it is enabled again.
-    const style::SystemColor titleColor
-        = m_choice.kind() == Choice::Kind::unchanged ? style::SystemColor::secondary : style::SystemColor::primary;
-    QPalette rowPalette = palette();
-    QPalette titlePalette = m_title->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        rowPalette.setCurrentColorGroup(group);
-        titlePalette.setColor(group, QPalette::WindowText, style::color(titleColor, rowPalette));
-    }
-    m_title->setPalette(titlePalette);
+    // From the row's own palette: the title's is already coloured.
+    style::setTextColor(*m_title,
+                        m_choice.kind() == Choice::Kind::unchanged ? style::SystemColor::secondary
+                                                                   : style::SystemColor::primary,
+                        palette());
 }
 
 } // namespace tolva

@@ -678,9 +678,6 @@ void RegistryAddSheet::searchAgain()
         if (!self || !run.live())
             co_return;
         if (found) {
-            // A widget per row: only the first page of any answer.
-            if (found->size() > PackageDirectory::searchLimit)
-                found->resize(PackageDirectory::searchLimit);
             self->m_results = std::move(*found);
             self->setError(std::nullopt);
             self->rebuildRows();
