@@ -180,22 +180,35 @@ TEST_F(ApplyMacPreferences, InvalidListFailsBeforeAnyLine)
     EXPECT_EQ(store->writes, QStringList());
 }
 
-// A preferences file of a few bytes that would expand to millions of objects
-// ends the step before its first line, and stays as it was.
-TEST_F(ApplyMacPreferences, FileThatWouldExpandPastAMillionObjectsFailsAtOnce)
+// A preferences file too costly to read (a few bytes that would expand to
+// hundreds of thousands of objects, or XML nested deeper than the stack
+// allows) ends the step before its first line, and stays as it was.
+TEST_F(ApplyMacPreferences, FilesTooCostlyToReadFailAtOnce)
 {
-    const QByteArray document = sharedLevelsPlist(22);
-    const QString file = home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), document);
-    auto onDisk = std::make_shared<platform::PlistPreferencesStore>(home.path(QStringLiteral("Library/Preferences")),
-                                                                    home.path(QStringLiteral("Managed")));
-    auto collect = [this](const QString& line) { lines.append(line); };
+    const struct {
+        const char* what;
+        QByteArray document;
+    } rows[] = {
+        {"141 bytes of shared arrays", sharedLevelsPlist(18)},
+        {"400,000 arrays opened as <array >",
+         "<plist version=\"1.0\"><dict><key>autohide</key><false/><key>k</key>"
+             + QByteArray("<array >").repeated(400000) + QByteArray("</array >").repeated(400000) + "</dict></plist>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        lines.clear();
+        const QString file = home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), row.document);
+        auto onDisk = std::make_shared<platform::PlistPreferencesStore>(
+            home.path(QStringLiteral("Library/Preferences")), home.path(QStringLiteral("Managed")));
+        auto collect = [this](const QString& line) { lines.append(line); };
 
-    const std::exception_ptr error = awaitError(SetupSteps::applyMacPreferences(
-        {preference(dock, "autohide", Value::boolean(true))}, backups, onDisk, collect));
+        const std::exception_ptr error = awaitError(SetupSteps::applyMacPreferences(
+            {preference(dock, "autohide", Value::boolean(true))}, backups, onDisk, collect));
 
-    EXPECT_EQ(userMessage(error), "Couldn't read com.apple.dock.");
-    EXPECT_EQ(lines, QStringList());
-    EXPECT_EQ(backupFiles(backups), QStringList());
-    EXPECT_EQ(readFile(file), document);
-    EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
+        EXPECT_EQ(userMessage(error), "Couldn't read com.apple.dock.");
+        EXPECT_EQ(lines, QStringList());
+        EXPECT_EQ(backupFiles(backups), QStringList());
+        EXPECT_EQ(readFile(file), row.document);
+        EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
+    }
 }

@@ -10,45 +10,50 @@ namespace tolva::testing {
 
 // A binary property list written by hand, object by object. Each object is
 // placed at the index it is given, so containers may refer to objects set
-// later; object 0 is the top. Counts stay below 15, references are one byte
-// wide and offsets one byte wide when they fit, four bytes otherwise.
+// later; object 0 is the top. References and offsets are as wide as the
+// document needs, and a container of 15 entries or more writes its count as
+// an integer after the marker, as the form has it.
 class BinaryPlistWriter {
 public:
-    void string(int index, const QByteArray& ascii) { m_objects[index] = char(0x50 | ascii.size()) + ascii; }
-    void boolean(int index, bool value) { m_objects[index] = QByteArray(1, char(value ? 0x09 : 0x08)); }
-    void array(int index, const QList<int>& members)
+    void string(int index, const QByteArray& ascii) { m_objects[index] = {sized(0x50, ascii.size()) + ascii, {}}; }
+    void boolean(int index, bool value) { m_objects[index] = {QByteArray(1, char(value ? 0x09 : 0x08)), {}}; }
+    // A non-negative integer, eight bytes wide.
+    void integer(int index, quint64 value)
     {
-        QByteArray bytes(1, char(0xA0 | members.size()));
-        for (const int member : members)
-            appendReference(bytes, member);
-        m_objects[index] = bytes;
+        QByteArray bytes(1, char(0x13));
+        appendNumber(bytes, value, 8);
+        m_objects[index] = {bytes, {}};
     }
+    void array(int index, const QList<int>& members) { m_objects[index] = {sized(0xA0, members.size()), members}; }
     // Keys are listed first, then the values, as the form has it.
     void dictionary(int index, const QList<std::pair<int, int>>& entries)
     {
-        QByteArray bytes(1, char(0xD0 | entries.size()));
+        QList<int> references;
         for (const auto& entry : entries)
-            appendReference(bytes, entry.first);
+            references.append(entry.first);
         for (const auto& entry : entries)
-            appendReference(bytes, entry.second);
-        m_objects[index] = bytes;
+            references.append(entry.second);
+        m_objects[index] = {sized(0xD0, entries.size()), references};
     }
 
     QByteArray document() const
     {
+        const int referenceSize = widthOf(quint64(m_objects.isEmpty() ? 0 : m_objects.lastKey()));
         QByteArray bytes = "bplist00";
         QList<quint64> offsets;
-        for (const QByteArray& object : m_objects) {
+        for (const Object& object : m_objects) {
             offsets.append(quint64(bytes.size()));
-            bytes.append(object);
+            bytes.append(object.head);
+            for (const int reference : object.references)
+                appendNumber(bytes, quint64(reference), referenceSize);
         }
         const quint64 table = quint64(bytes.size());
-        const int offsetSize = table < 256 ? 1 : 4;
+        const int offsetSize = widthOf(table);
         for (const quint64 offset : offsets)
             appendNumber(bytes, offset, offsetSize);
         bytes.append(QByteArray(6, '\0'));
         bytes.append(char(offsetSize));
-        bytes.append(char(referenceSize()));
+        bytes.append(char(referenceSize));
         appendNumber(bytes, quint64(m_objects.size()), 8);
         appendNumber(bytes, 0, 8);
         appendNumber(bytes, table, 8);
@@ -56,21 +61,35 @@ public:
     }
 
 private:
-    static constexpr int referenceSize() { return 1; }
-    void appendReference(QByteArray& bytes, int index) const { appendNumber(bytes, quint64(index), referenceSize()); }
+    // The marker and count of a string or container; its references follow.
+    struct Object {
+        QByteArray head;
+        QList<int> references;
+    };
+
+    static QByteArray sized(int type, qsizetype count)
+    {
+        if (count < 15)
+            return QByteArray(1, char(type | int(count)));
+        QByteArray bytes(1, char(type | 0x0F));
+        bytes.append(char(0x12)); // a four-byte integer
+        appendNumber(bytes, quint64(count), 4);
+        return bytes;
+    }
+    static int widthOf(quint64 largest) { return largest < 0x100 ? 1 : largest < 0x10000 ? 2 : 4; }
     static void appendNumber(QByteArray& bytes, quint64 value, int size)
     {
         for (int i = size - 1; i >= 0; --i)
             bytes.append(char((value >> (8 * i)) & 0xFF));
     }
 
-    QMap<int, QByteArray> m_objects;
+    QMap<int, Object> m_objects;
 };
 
 // A Dock preferences file of a few bytes whose arrays share their children:
 // {"autohide": false, "largesize": level 1}, where level i is [level i+1,
 // level i+1] and the last level holds the false value twice. Read naively,
-// it expands to 2^(levels + 1) + 3 objects; at 22 levels it is 157 bytes.
+// it expands to 2^(levels + 1) + 3 objects from 69 + 4 * levels bytes.
 inline QByteArray sharedLevelsPlist(int levels)
 {
     BinaryPlistWriter writer;

@@ -12,8 +12,12 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace tolva;
 using namespace tolva::testing;
@@ -38,11 +42,11 @@ const QByteArray complexEntries = "<key>date</key><date>2024-01-02T03:04:05Z</da
                                   "<key>data</key><data>AAEC</data>\n"
                                   "<key>nan</key><real>nan</real>\n";
 
-// A dictionary holding `depth` arrays, each inside the last, in the XML form.
-QByteArray nestedXml(int depth)
+// A dictionary holding `depth` arrays, each inside the last, in the XML form,
+// with each tag written as given.
+QByteArray nestedXml(int depth, const QByteArray& open = "<array>", const QByteArray& close = "</array>")
 {
-    return plistXml("<key>key</key>" + QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth)
-                    + "\n");
+    return plistXml("<key>key</key>" + open.repeated(depth) + close.repeated(depth) + "\n");
 }
 
 // The same in the binary form, written by hand: object 0 is the dictionary
@@ -80,6 +84,132 @@ QByteArray nestedBinary(int depth)
     appendNumber(0, 8);
     appendNumber(table, 8);
     return bytes;
+}
+
+// A Dock preferences file of `apps` apps, shaped as the Dock writes it, in
+// the binary form with equal strings and numbers written once and shared:
+// each app is a tile dictionary of three entries, its data of twenty and its
+// file's of two, 51 objects once read, seven of them its own.
+QByteArray dockPlist(int apps)
+{
+    BinaryPlistWriter writer;
+    int next = 1;
+    const auto string = [&](const QByteArray& text) {
+        writer.string(next, text);
+        return next++;
+    };
+    const auto integer = [&](quint64 value) {
+        writer.integer(next, value);
+        return next++;
+    };
+    const int no = next++;
+    writer.boolean(no, false);
+    const int tiles = next++;
+    writer.dictionary(0, {{string("autohide"), no},
+                          {string("tilesize"), integer(36)},
+                          {string("orientation"), string("bottom")},
+                          {string("persistent-apps"), tiles}});
+
+    const int guid = string("GUID");
+    const int tileType = string("tile-type");
+    const int fileTile = string("file-tile");
+    const int tileData = string("tile-data");
+    const int bundle = string("bundle-identifier");
+    const int label = string("file-label");
+    const int fileData = string("file-data");
+    const int url = string("_CFURLString");
+    const int urlType = string("_CFURLStringType");
+    const int fileUrl = integer(15);
+    QList<std::pair<int, int>> sharedData;
+    const int zero = integer(0);
+    const int modified = integer(3'600'000'000);
+    for (const char* key : {"dock-extra", "is-beta"})
+        sharedData.append({string(key), no});
+    for (const char* key : {"showas", "displayas", "preferreditemsize", "book-kind", "launch-count"})
+        sharedData.append({string(key), zero});
+    for (const char* key : {"file-mod-date", "parent-mod-date", "book-mod-date"})
+        sharedData.append({string(key), modified});
+    sharedData.append({string("file-type"), integer(41)});
+    sharedData.append({string("arrangement"), integer(1)});
+    sharedData.append({string("tile-size"), integer(64)});
+    sharedData.append({string("kind"), integer(1)});
+    sharedData.append({string("section"), integer(2)});
+    sharedData.append({string("dock-version"), integer(1)});
+    sharedData.append({string("display-scale"), integer(2)});
+
+    QList<int> tileList;
+    for (int app = 0; app < apps; ++app) {
+        const QByteArray name = "Example App " + QByteArray::number(app);
+        const int tile = next;
+        const int data = next + 2;
+        const int file = next + 5;
+        writer.integer(next + 1, 100'000'000 + quint64(app));
+        writer.string(next + 3, "com.example.app" + QByteArray::number(app));
+        writer.string(next + 4, name);
+        writer.string(next + 6, "file:///Applications/" + QByteArray(name).replace(' ', "%20") + ".app/");
+        writer.dictionary(tile, {{guid, next + 1}, {tileType, fileTile}, {tileData, data}});
+        QList<std::pair<int, int>> entries{{bundle, next + 3}, {label, next + 4}, {fileData, file}};
+        entries.append(sharedData);
+        writer.dictionary(data, entries);
+        writer.dictionary(file, {{url, next + 6}, {urlType, fileUrl}});
+        tileList.append(tile);
+        next += 7;
+    }
+    writer.array(tiles, tileList);
+    return writer.document();
+}
+
+struct PlistFree {
+    void operator()(void* node) const { plist_free(node); }
+};
+using Plist = std::unique_ptr<void, PlistFree>;
+
+Plist parsed(const QByteArray& bytes)
+{
+    plist_t node = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &node);
+    return Plist(node);
+}
+
+QByteArray xmlOf(plist_t node)
+{
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    const QByteArray text(xml, qsizetype(length));
+    plist_to_xml_free(xml);
+    return text;
+}
+
+// The objects of a parsed tree, a dictionary's keys included.
+quint64 expandedCount(plist_t top)
+{
+    quint64 count = 0;
+    std::vector<plist_t> waiting{top};
+    while (!waiting.empty()) {
+        const plist_t node = waiting.back();
+        waiting.pop_back();
+        ++count;
+        if (plist_get_node_type(node) == PLIST_ARRAY) {
+            for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
+                waiting.push_back(plist_array_get_item(node, i));
+        } else if (plist_get_node_type(node) == PLIST_DICT) {
+            plist_dict_iter entries = nullptr;
+            plist_dict_new_iter(node, &entries);
+            while (true) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(node, entries, &key, &value);
+                free(key);
+                if (!value)
+                    break;
+                ++count;
+                waiting.push_back(value);
+            }
+            free(entries);
+        }
+    }
+    return count;
 }
 
 struct PlistPreferencesStoreTest : ::testing::Test {
@@ -244,8 +374,8 @@ TEST_F(PlistPreferencesStore, FilesThatCannotBeWrittenOrReadFailAndStayAsTheyWer
 }
 
 // libplist parses and frees recursively: a file nested deeply enough would
-// overflow the stack, so it is refused before it is parsed.
-TEST_F(PlistPreferencesStore, FilesNestedTooDeeplyAreUnreadable)
+// overflow the stack, so it is refused before it is parsed, and never written.
+TEST_F(PlistPreferencesStore, FilesNestedTooDeeplyAreUnreadableAndKept)
 {
     const struct {
         const char* what;
@@ -255,6 +385,7 @@ TEST_F(PlistPreferencesStore, FilesNestedTooDeeplyAreUnreadable)
         {"XML, 255 arrays in the dictionary", nestedXml(255), true},
         {"XML, 256 arrays in the dictionary", nestedXml(256), false},
         {"XML, 100,000 arrays", nestedXml(100000), false},
+        {"XML, 400,000 arrays opened as <array >", nestedXml(400000, "<array >", "</array >"), false},
         {"binary, 255 arrays in the dictionary", nestedBinary(255), true},
         {"binary, 256 arrays in the dictionary", nestedBinary(256), false},
         {"binary, 100,000 arrays", nestedBinary(100000), false},
@@ -262,7 +393,7 @@ TEST_F(PlistPreferencesStore, FilesNestedTooDeeplyAreUnreadable)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(platform::plistNesting::isWithin(row.document), row.readable);
-        home.writeFile("Library/Preferences/com.example.deep.plist", row.document);
+        const QString file = home.writeFile("Library/Preferences/com.example.deep.plist", row.document);
         platform::PlistPreferencesStore reader = freshStore();
         if (row.readable) {
             EXPECT_TRUE(reader.copyValue("com.example.deep", "key"));
@@ -270,8 +401,68 @@ TEST_F(PlistPreferencesStore, FilesNestedTooDeeplyAreUnreadable)
         }
         EXPECT_EQ(errorText([&] { MacPreferences::read(reader, "com.example.deep", "key"); }),
                   "Couldn't read com.example.deep.");
-        EXPECT_FALSE(reader.synchronize("com.example.deep"));
+        EXPECT_EQ(errorText([&] { MacPreferences::write(reader, Value::boolean(true), "com.example.deep", "other"); }),
+                  "Couldn't save com.example.deep / other. Earlier changes may already have been applied; the "
+                  "backup keeps their original values.");
+        EXPECT_EQ(readFile(file), row.document);
     }
+}
+
+// Every way of writing an array or dictionary tag that libplist reads as one
+// counts as a level, and nothing that libplist passes over (comments, CDATA,
+// processing instructions, quoted attribute values) closes one: 255 arrays
+// in the dictionary are read, 256 are not.
+TEST_F(PlistPreferencesStore, EveryFormOfAContainerTagCounts)
+{
+    const struct {
+        const char* what;
+        QByteArray open;
+        QByteArray close;
+    } forms[] = {
+        {"a space before >", "<array >", "</array >"},
+        {"a line feed before >", "<array\n>", "</array\n>"},
+        {"a tab before >", "<array\t>", "</array\t>"},
+        {"a carriage return before >", "<array\r>", "</array\r>"},
+        {"an attribute", "<array x=\"1\">", "</array y>"},
+        {"a quoted > in an attribute", "<array x=\">\">", "</array>"},
+        {"a NUL after the name", QByteArray("<array\0x>", 9), QByteArray("</array\0>", 9)},
+        {"a closing tag written empty", "<array>", "</array/>"},
+        {"dictionaries with a space", "<dict ><key>k</key>", "</dict >"},
+        {"a closing tag in a quoted attribute", "<array x=\"</array>\">", "</array>"},
+        {"a closing tag in a comment", "<array><!-- > </array> -->", "</array>"},
+        {"a closing tag in CDATA", "<array><string><![CDATA[ > </array> ]]></string>", "</array>"},
+        {"a closing tag in a comment in a string", "<array><string>a<!-- > </array> --></string>", "</array>"},
+        {"a closing tag in a processing instruction", "<array><?x > </array> ?>", "</array>"},
+        {"a closing tag in a quoted part of one", "<array><?x \"?> </array>\" ?>", "</array>"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.what);
+        for (const int depth : {255, 256}) {
+            SCOPED_TRACE(depth);
+            const QByteArray document = nestedXml(depth, form.open, form.close);
+            const bool readable = depth == 255;
+            EXPECT_EQ(platform::plistNesting::isWithin(document), readable);
+            home.writeFile("Library/Preferences/com.example.deep.plist", document);
+            platform::PlistPreferencesStore reader = freshStore();
+            EXPECT_EQ(reader.copyValue("com.example.deep", "key").has_value(), readable);
+        }
+    }
+
+    // An empty container is a level of its own, in any of its forms.
+    for (const QByteArray& empty : {QByteArray("<array/>"), QByteArray("<array />"), QByteArray("<dict x=\"1\"/>")}) {
+        SCOPED_TRACE(empty.toStdString());
+        for (const int depth : {254, 255}) {
+            const QByteArray document = plistXml("<key>key</key>" + QByteArray("<array>").repeated(depth) + empty
+                                                 + QByteArray("</array>").repeated(depth) + "\n");
+            EXPECT_EQ(platform::plistNesting::isWithin(document), depth == 254) << depth;
+        }
+    }
+
+    // An empty top still holds what follows it, as libplist reads it.
+    const QByteArray afterEmptyTop
+        = "<array/>" + QByteArray("<array>").repeated(256) + QByteArray("</array>").repeated(256);
+    EXPECT_FALSE(platform::plistNesting::isWithin(afterEmptyTop));
+    EXPECT_TRUE(platform::plistNesting::isWithin(afterEmptyTop, 257));
 }
 
 TEST(PlistNesting, BinaryReferencesThatCannotBeFollowedAreRefused)
@@ -289,12 +480,14 @@ TEST(PlistNesting, BinaryReferencesThatCannotBeFollowedAreRefused)
 }
 
 // libplist gives every reference its own copy: a file of a few bytes whose
-// containers share their children would fill the memory, and be written back
-// at that size. It is unreadable, and no write touches it.
-TEST_F(PlistPreferencesStore, FilesThatExpandPastAMillionObjectsAreUnreadableAndKept)
+// containers share their children would fill the memory, take minutes to
+// write, and be written back at that size. It is unreadable, and no write
+// touches it.
+TEST_F(PlistPreferencesStore, FilesWhoseSharedContainersMultiplyAreUnreadableAndKept)
 {
-    const QByteArray document = sharedLevelsPlist(22);
-    ASSERT_EQ(document.size(), 157);
+    // 141 bytes that expand to 524,291 objects.
+    const QByteArray document = sharedLevelsPlist(18);
+    ASSERT_EQ(document.size(), 141);
     EXPECT_FALSE(platform::plistNesting::isWithin(document));
     const QString file = home.writeFile("Library/Preferences/com.apple.dock.plist", document);
 
@@ -310,9 +503,38 @@ TEST_F(PlistPreferencesStore, FilesThatExpandPastAMillionObjectsAreUnreadableAnd
     EXPECT_TRUE(store.isForced("com.apple.dock", "autohide")) << "a managed file that can't be read forces every key";
 }
 
-// The object count covers dictionary keys and every use of a shared object,
-// and the depth is the deepest path to an object, however it was met first.
-TEST(PlistNesting, CountsTheObjectsAndLevelsOfTheExpandedTree)
+// A file without shared containers is read however large it is: here a Dock
+// of 21,200 apps whose equal strings and numbers are written once, as real
+// writers do, over a million objects once read. Writing one key keeps every
+// other value.
+TEST_F(PlistPreferencesStore, LargeFilesOfOrdinaryShapeAreReadAndWritten)
+{
+    const QByteArray document = dockPlist(21200);
+    ASSERT_GT(document.size(), 6'000'000);
+    EXPECT_TRUE(platform::plistNesting::isWithin(document));
+    const QString file = home.writeFile("Library/Preferences/com.apple.dock.plist", document);
+
+    EXPECT_EQ(MacPreferences::read(store, "com.apple.dock", "autohide"), Value::boolean(false));
+    MacPreferences::write(store, Value::boolean(true), "com.apple.dock", "autohide");
+
+    // What was there, with the one key changed, is what the file now holds.
+    Plist expected = parsed(document);
+    ASSERT_TRUE(expected);
+    ASSERT_GT(expandedCount(expected.get()), 1'000'000u);
+    plist_dict_set_item(expected.get(), "autohide", plist_new_bool(1));
+    const Plist written = parsed(readFile(file));
+    ASSERT_TRUE(written);
+    // Compared whole rather than printed: each is tens of megabytes.
+    EXPECT_TRUE(xmlOf(written.get()) == xmlOf(expected.get()));
+    platform::PlistPreferencesStore reader = freshStore();
+    EXPECT_EQ(MacPreferences::read(reader, "com.apple.dock", "autohide"), Value::boolean(true));
+}
+
+// The expanded tree counts a dictionary's keys and every use of a shared
+// object against twice the references the file has room for, plus the
+// allowance; the depth is the deepest path to an object, however it was met
+// first.
+TEST(PlistNesting, BoundsTheExpandedTreeByTheFilesSize)
 {
     BinaryPlistWriter sharedDeeper;
     // {"a": 2, "b": 5}: 2 = [3], 3 = [], 5 = [6], 6 = [7], 7 = [2]; the array 2
@@ -326,32 +548,52 @@ TEST(PlistNesting, CountsTheObjectsAndLevelsOfTheExpandedTree)
     sharedDeeper.array(6, {7});
     sharedDeeper.array(7, {2});
 
+    // One value used 5,000 times: a copy for each reference is no more than
+    // the references themselves.
+    BinaryPlistWriter sharedValue;
+    sharedValue.dictionary(0, {{1, 2}});
+    sharedValue.string(1, "recent");
+    sharedValue.array(2, QList<int>(5000, 3));
+    sharedValue.boolean(3, true);
+
+    // A small dictionary used 3,000 times: more copies than references, well
+    // inside the allowance.
+    BinaryPlistWriter sharedDictionary;
+    sharedDictionary.dictionary(0, {{1, 2}});
+    sharedDictionary.string(1, "tiles");
+    sharedDictionary.array(2, QList<int>(3000, 3));
+    sharedDictionary.dictionary(3, {{4, 5}});
+    sharedDictionary.string(4, "file-type");
+    sharedDictionary.integer(5, 41);
+
+    const quint64 allowance = platform::plistNesting::readableSharedCopies;
     const struct {
         const char* what;
         QByteArray document;
         int depthLimit;
-        quint32 objectLimit;
+        quint64 sharedCopies;
         bool within;
     } rows[] = {
-        // 2 + 2 + 2^3 leaves + 7 arrays.
-        {"3 shared levels, 19 objects", sharedLevelsPlist(3), 256, 19, true},
-        {"3 shared levels over 18", sharedLevelsPlist(3), 256, 18, false},
-        {"18 shared levels, 524,291 objects", sharedLevelsPlist(18), 256, platform::plistNesting::readableObjects, true},
-        {"19 shared levels, 1,048,579 objects", sharedLevelsPlist(19), 256, platform::plistNesting::readableObjects,
-         false},
-        {"200 shared levels, past any counter", sharedLevelsPlist(200), 256, platform::plistNesting::readableObjects,
-         false},
-        {"22 shared levels, 23 deep", sharedLevelsPlist(22), 23, std::numeric_limits<quint32>::max(), true},
-        {"22 shared levels, 22 allowed", sharedLevelsPlist(22), 22, std::numeric_limits<quint32>::max(), false},
-        {"a shared array met deeper later, 6 levels", sharedDeeper.document(), 6, 100, true},
-        {"a shared array met deeper later, 5 allowed", sharedDeeper.document(), 5, 100, false},
-        // Both keys count: the dictionary, two keys, two values.
-        {"XML, 5 objects", plistXml("<key>a</key><true/><key>b</key><array/>\n"), 256, 5, true},
-        {"XML, 4 allowed", plistXml("<key>a</key><true/><key>b</key><array/>\n"), 256, 4, false},
+        // 2,051 objects from 109 bytes: 218 plus 1,833.
+        {"10 shared levels, allowance 1,833", sharedLevelsPlist(10), 256, 1833, true},
+        {"10 shared levels, allowance 1,832", sharedLevelsPlist(10), 256, 1832, false},
+        {"3 shared levels, no allowance", sharedLevelsPlist(3), 256, 0, true},
+        {"15 shared levels, 65,539 objects", sharedLevelsPlist(15), 256, allowance, false},
+        {"18 shared levels, 524,291 objects", sharedLevelsPlist(18), 256, allowance, false},
+        {"200 shared levels, past any counter", sharedLevelsPlist(200), 256, allowance, false},
+        {"a value used 5,000 times, no allowance", sharedValue.document(), 256, 0, true},
+        {"a dictionary used 3,000 times", sharedDictionary.document(), 256, allowance, true},
+        {"a dictionary used 3,000 times, no allowance", sharedDictionary.document(), 256, 0, false},
+        {"22 shared levels, 23 deep", sharedLevelsPlist(22), 23, std::numeric_limits<quint64>::max(), true},
+        {"22 shared levels, 22 allowed", sharedLevelsPlist(22), 22, std::numeric_limits<quint64>::max(), false},
+        {"a shared array met deeper later, 6 levels", sharedDeeper.document(), 6, allowance, true},
+        {"a shared array met deeper later, 5 allowed", sharedDeeper.document(), 5, allowance, false},
+        // The XML form writes out every object: only its depth counts.
+        {"XML, no allowance", plistXml("<key>a</key><true/><key>b</key><array/>\n"), 256, 0, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(platform::plistNesting::isWithin(row.document, row.depthLimit, row.objectLimit), row.within);
+        EXPECT_EQ(platform::plistNesting::isWithin(row.document, row.depthLimit, row.sharedCopies), row.within);
     }
 }
 
