@@ -385,6 +385,7 @@ TEST_F(PlistPreferencesStore, FilesNestedTooDeeplyAreUnreadableAndKept)
         {"XML, 255 arrays in the dictionary", nestedXml(255), true},
         {"XML, 256 arrays in the dictionary", nestedXml(256), false},
         {"XML, 100,000 arrays", nestedXml(100000), false},
+        {"XML, 100,000 arrays opened as <array\\n>", nestedXml(100000, "<array\n>", "</array\n>"), false},
         {"XML, 400,000 arrays opened as <array >", nestedXml(400000, "<array >", "</array >"), false},
         {"binary, 255 arrays in the dictionary", nestedBinary(255), true},
         {"binary, 256 arrays in the dictionary", nestedBinary(256), false},
