@@ -557,6 +557,26 @@ TEST_F(DotfilesPreviewRestore, AnImmutableItemIsLeftAsItWasWithNoBackupFolder)
     }
 }
 
+// A staged item that can't be made is named as the dotfile it was to
+// become, in the folder it goes in, both under the home folder.
+TEST_F(DotfilesPreviewRestore, AStagedItemThatCantBeMadeIsNamedAsItsDotfile)
+{
+    writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
+    QDir().mkpath(inHome(QStringLiteral(".config")));
+    const ImmutableFile immutable(inHome(QStringLiteral(".config")));
+    if (!immutable.isSet())
+        GTEST_SKIP() << "folders can't be made immutable here (needs the privilege and a file system with the flag)";
+    for (const Mode mode : {Mode::copy, Mode::link}) {
+        SCOPED_TRACE(Dotfile::toString(mode).toStdString());
+        const DotfilesPreview preview
+            = this->preview({dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), mode)});
+
+        EXPECT_EQ(failureMessage([&] { preview.restore(); }),
+                  "You don’t have permission to save the file “~/.config/nvim” in the folder “~/.config”.");
+        EXPECT_FALSE(DotfileFiles::itemAttributes(inHome(QStringLiteral(".config/nvim"))));
+    }
+}
+
 // Each entry is checked again just before it is staged, not only once when
 // the restore starts.
 TEST_F(DotfilesPreviewRestore, AnEntryChangedWhileEarlierOnesAreRestoredIsLeftAlone)
