@@ -38,6 +38,45 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+int systemRename(const QString& source, const QString& destination)
+{
+    return ::renameat2(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(destination).constData(),
+                       RENAME_NOREPLACE);
+}
+
+Rename& currentRename()
+{
+    static Rename rename = systemRename;
+    return rename;
+}
+
+bool systemEntriesRemovable(const QString& folder, bool insideItem)
+{
+    const QByteArray name = encoded(folder);
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return true;
+    // The removal makes a folder of the user's own writable first.
+    struct stat attributes;
+    return insideItem && ::lstat(name.constData(), &attributes) == 0 && attributes.st_uid == ::geteuid();
+}
+
+EntriesRemovable& currentEntriesRemovable()
+{
+    static EntriesRemovable check = systemEntriesRemovable;
+    return check;
+}
+
+int systemUnlink(int folder, const QByteArray& name, int flags, const QString&)
+{
+    return ::unlinkat(folder, name.constData(), flags);
+}
+
+Unlink& currentUnlink()
+{
+    static Unlink unlink = systemUnlink;
+    return unlink;
+}
+
 QString lastComponent(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
@@ -335,7 +374,7 @@ void removeEntry(int folder, const QByteArray& name, const QString& path)
         if (inner.isOpen()) {
             for (const QByteArray& child : entryNames(inner.get(), path))
                 removeEntry(inner.get(), child, childPath(path, child));
-            if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+            if (currentUnlink()(folder, name, AT_REMOVEDIR, path) == 0 || errno == ENOENT)
                 return;
             throw FileSystemError::fromErrno(Operation::remove, path);
         }
@@ -346,8 +385,76 @@ void removeEntry(int folder, const QByteArray& name, const QString& path)
             throw FileSystemError::fromErrno(Operation::remove, path);
         }
     }
-    if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
+    if (currentUnlink()(folder, name, 0, path) != 0 && errno != ENOENT)
         throw FileSystemError::fromErrno(Operation::remove, path);
+}
+
+// Throws FileSystemError (EACCES) naming the first entry that a removal of
+// the folder couldn't take out: one in a folder the user may not change. An
+// empty folder is no obstacle, whatever its permissions.
+void checkEntriesRemovable(int folder, const QByteArray& name, const QString& path)
+{
+    const Descriptor fd(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isOpen())
+        throw FileSystemError::fromErrno(Operation::list, path);
+    const QList<QByteArray> names = entryNames(fd.get(), path);
+    if (!names.isEmpty() && !currentEntriesRemovable()(path, true))
+        throw FileSystemError(Operation::remove, EACCES, childPath(path, names.first()));
+    for (const QByteArray& child : names) {
+        const QString inner = childPath(path, child);
+        if (S_ISDIR(entryAttributes(fd.get(), child, inner).st_mode))
+            checkEntriesRemovable(fd.get(), child, inner);
+    }
+}
+
+// The same for a whole item, the folder that holds it included.
+void checkRemovable(const QString& path)
+{
+    if (!currentEntriesRemovable()(parentPath(path), false))
+        throw FileSystemError(Operation::remove, EACCES, path);
+    struct stat attributes;
+    if (::lstat(encoded(path).constData(), &attributes) != 0)
+        throw FileSystemError::fromErrno(Operation::read, path);
+    if (S_ISDIR(attributes.st_mode))
+        checkEntriesRemovable(AT_FDCWD, encoded(path), path);
+}
+
+// Puts back into an original what a failed removal took out of it, from its
+// whole copy: missing entries are copied back, links as links, and every
+// folder still there gets its permissions back, which the removal may have
+// widened. A file or link is removed whole or not at all.
+void putBack(int copyFolder, const QByteArray& copyName, const QString& copyPath, int originalFolder,
+             const QByteArray& originalName, const QString& originalPath)
+{
+    struct stat present;
+    if (::fstatat(originalFolder, originalName.constData(), &present, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            throw FileSystemError::fromErrno(Operation::read, originalPath);
+        copyEntry(copyFolder, copyName, copyPath, originalFolder, originalName, originalPath, Links::allowed);
+        return;
+    }
+    if (!S_ISDIR(present.st_mode))
+        return;
+    struct stat copied;
+    const Descriptor from = openEntry(copyFolder, copyName, copyPath, true, copied);
+    const Descriptor to(
+        ::openat(originalFolder, originalName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!to.isOpen())
+        throw FileSystemError::fromErrno(Operation::write, originalPath);
+    for (const QByteArray& child : entryNames(from.get(), copyPath))
+        putBack(from.get(), child, childPath(copyPath, child), to.get(), child, childPath(originalPath, child));
+    if (::fchmod(to.get(), copied.st_mode & 07777) != 0)
+        throw FileSystemError::fromErrno(Operation::write, originalPath);
+}
+
+// `path` with `from` at its start, or as a whole, replaced by `to`.
+QString relocated(const QString& path, const QString& from, const QString& to)
+{
+    if (path == from)
+        return to;
+    if (path.startsWith(from + u'/'))
+        return to + path.mid(from.size());
+    return path;
 }
 
 } // namespace
@@ -487,22 +594,11 @@ void createLink(const QString& path, const QString& target)
 
 namespace {
 
-int systemRename(const QString& source, const QString& destination)
-{
-    return ::renameat2(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(destination).constData(),
-                       RENAME_NOREPLACE);
-}
-
-Rename& currentRename()
-{
-    static Rename rename = systemRename;
-    return rename;
-}
-
-// A move between two volumes: a copy made beside the destination under a
-// name of its own, checked against the original, put in place with a rename
-// that replaces nothing, and only then the original removed. Links anywhere
-// in the item are copied as links, as a rename keeps them.
+// A move between two volumes: the original checked to be removable as a
+// whole, a copy made beside the destination under a name of its own,
+// checked against the original, put in place with a rename that replaces
+// nothing, and only then the original removed. Links anywhere in the item
+// are copied as links, as a rename keeps them.
 void copyThenRemove(const QString& source, const QString& destination)
 {
     if (itemAttributes(destination))
@@ -510,6 +606,9 @@ void copyThenRemove(const QString& source, const QString& destination)
     const std::optional<QString> original = fingerprint(source, Links::allowed);
     if (!original)
         throw FileSystemError(Operation::move, ENOENT, source, destination);
+    // Refused before anything changes: a removal that stops halfway leaves
+    // the user's item broken in place.
+    checkRemovable(source);
 
     const QString copy = parentPath(destination) + QStringLiteral("/.tolva-stage-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -519,6 +618,11 @@ void copyThenRemove(const QString& source, const QString& destination)
             throw DotfilesError::changed(source);
         if (systemRename(copy, destination) != 0)
             throw FileSystemError::fromErrno(Operation::move, source, destination);
+    } catch (const FileSystemError& error) {
+        removeItemQuietly(copy);
+        // The copy's own name means nothing to the user; where it was going does.
+        throw FileSystemError(error.operation, error.code, relocated(error.path, copy, destination),
+                              relocated(error.destination, copy, destination));
     } catch (...) {
         removeItemQuietly(copy);
         throw;
@@ -527,10 +631,12 @@ void copyThenRemove(const QString& source, const QString& destination)
     try {
         removeItem(source);
     } catch (...) {
-        // An original still whole stays the one item; once part of it is
-        // gone, the copy is the only whole one and stays.
+        // What went is put back, so the original is the one whole item again
+        // and the copy goes; should that fail, the copy is the whole one and
+        // stays.
         bool whole = false;
         try {
+            putBack(AT_FDCWD, encoded(destination), destination, AT_FDCWD, encoded(source), source);
             whole = fingerprint(source, Links::allowed) == original;
         } catch (...) {
         }
@@ -545,6 +651,16 @@ void copyThenRemove(const QString& source, const QString& destination)
 void setRename(Rename rename)
 {
     currentRename() = rename ? std::move(rename) : Rename(systemRename);
+}
+
+void setEntriesRemovable(EntriesRemovable check)
+{
+    currentEntriesRemovable() = check ? std::move(check) : EntriesRemovable(systemEntriesRemovable);
+}
+
+void setUnlink(Unlink unlink)
+{
+    currentUnlink() = unlink ? std::move(unlink) : Unlink(systemUnlink);
 }
 
 void moveExclusively(const QString& source, const QString& destination)

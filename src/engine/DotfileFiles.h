@@ -80,14 +80,18 @@ void createLink(const QString& path, const QString& target);
 
 // Moves an item. Refuses with FileSystemError (EEXIST or ENOTEMPTY) when
 // anything is at `destination`, an empty folder included. Between volumes
-// the item is copied beside the destination (as `copyItem` does, but with
-// every symbolic link in it kept as a link), the copy checked against the
-// original's fingerprint, renamed into place and the original removed
-// without following links. A copy that doesn't match is removed again and
-// throws DotfilesError (changed), the original left in place. When the
-// original can't be removed, the removal's error is thrown; the copy goes
-// again if the original is still whole, and stays as the one whole item if
-// part of the original is gone.
+// the item is first checked to be removable as a whole (FileSystemError
+// EACCES naming the first entry that isn't, nothing changed), then copied
+// beside the destination (as `copyItem` does, but with every symbolic link in
+// it kept as a link), the copy checked against the original's fingerprint,
+// renamed into place and the original removed without following links. A
+// copy that doesn't match is removed again and throws DotfilesError
+// (changed), the original left in place. Errors about the copy name the
+// destination's path. When the original can't be removed after all, what
+// the removal took out of it is put back from the copy (links as links,
+// permissions as they were), the copy goes again and the removal's error is
+// thrown; should the original not come back whole, the copy stays as the one
+// whole item.
 void moveExclusively(const QString& source, const QString& destination);
 
 // The rename `moveExclusively` tries first: 0, or -1 with errno set, as
@@ -97,6 +101,23 @@ using Rename = std::function<int(const QString& source, const QString& destinati
 // system's call back for none: one that fails with EXDEV makes any two
 // folders act as two volumes. Set it while no move runs.
 void setRename(Rename rename);
+
+// Whether the user may take the entries out of `folder`: of the folder that
+// holds an item to be removed (`insideItem` false), or of a folder within
+// that item (true), whose own permissions a removal widens when the user
+// owns it.
+using EntriesRemovable = std::function<bool(const QString& folder, bool insideItem)>;
+// Puts `check` in place of the system's permission check for every later
+// move between volumes, or the system's back for none. Set it while no move
+// runs.
+void setEntriesRemovable(EntriesRemovable check);
+
+// The call that removes one entry, `name` in the open folder `folder` at
+// `path`: 0, or -1 with errno set, as unlinkat with `flags`.
+using Unlink = std::function<int(int folder, const QByteArray& name, int flags, const QString& path)>;
+// Puts `unlink` in place of the system's call for every later removal, or
+// the system's call back for none. Set it while no removal runs.
+void setUnlink(Unlink unlink);
 
 // Copies a file or a whole folder tree to `destination`, which must not
 // exist. Every entry gets the permission bits of its original. A symbolic

@@ -66,7 +66,9 @@ struct DotfilesPreview {
     // and every backup folder it made that holds nothing, the backup folder
     // itself when no earlier entry put anything there. A failure to move a
     // replaced item into the backups is DotfilesError restore naming the
-    // item. `beforePlacing` lets tests act at the last moment.
+    // item. File-system errors name items as the user knows them: a staging
+    // item as its destination, items in the home folder from "~/".
+    // `beforePlacing` lets tests act at the last moment.
     DotfilesRestoreResult restore(std::stop_token stop = {}, const BeforePlacing& beforePlacing = {}) const;
 
     bool operator==(const DotfilesPreview&) const = default;

@@ -13,15 +13,10 @@ QString tr(const char* text)
     return QCoreApplication::translate("FileSystemError", text);
 }
 
-QString nameOf(const QString& path)
+QString lastComponentOf(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
-}
-
-QString folderNameOf(const QString& path)
-{
-    return nameOf(QFileInfo(path).path());
 }
 
 bool isWriting(FileSystemError::Operation operation)
@@ -46,8 +41,17 @@ FileSystemError FileSystemError::fromErrno(Operation operation, QString path, QS
     return FileSystemError(operation, errno, std::move(path), std::move(destination));
 }
 
+FileSystemError FileSystemError::shownAs(const std::function<QString(const QString& path)>& shown) const
+{
+    FileSystemError error(operation, code, shown(path), destination.isEmpty() ? QString() : shown(destination));
+    error.namesWholePaths = true;
+    return error;
+}
+
 QString FileSystemError::description() const
 {
+    const auto nameOf = [this](const QString& item) { return namesWholePaths ? item : lastComponentOf(item); };
+    const auto folderNameOf = [&nameOf](const QString& item) { return nameOf(QFileInfo(item).path()); };
     const QString name = nameOf(path);
     // Where a copy or move was going; the item itself for the other calls.
     const QString target = destination.isEmpty() ? path : destination;

@@ -415,9 +415,8 @@ TEST_F(DotfileFileSystem, AMoveBetweenVolumesThatCantCopyChangesNothing)
               QStringList());
 }
 
-// An original that can't be removed after it was copied: while it is whole
-// the copy goes again; once part of it is gone the copy is the whole one
-// and stays.
+// An original that can't be removed after it was copied: the copy goes
+// again, and what the removal took out of a folder is put back.
 TEST_F(DotfileFileSystem, AMoveBetweenVolumesWhoseOriginalStaysKeepsOneWholeItem)
 {
     const QString file = writeFile(path(QStringLiteral("home/.zshrc2")), "mine");
@@ -440,9 +439,165 @@ TEST_F(DotfileFileSystem, AMoveBetweenVolumesWhoseOriginalStaysKeepsOneWholeItem
 
     EXPECT_EQ(failureMessage([&] { DotfileFiles::moveExclusively(tree, backups + QStringLiteral("/nvim")); }),
               "“z.lua” couldn’t be removed because you don’t have permission to access it.");
-    EXPECT_FALSE(DotfileFiles::itemAttributes(tree + QStringLiteral("/a.lua")));
-    EXPECT_EQ(fingerprintOf(backups + QStringLiteral("/nvim")), treeBefore);
+    EXPECT_EQ(fingerprintOf(tree), treeBefore);
+    EXPECT_EQ(readFile(tree + QStringLiteral("/a.lua")), "a");
+    EXPECT_FALSE(DotfileFiles::itemAttributes(backups + QStringLiteral("/nvim")));
     EXPECT_EQ(stagingItems(path(QStringLiteral("backups"))), QStringList());
+}
+
+enum class OriginalKind { folder, file, link };
+
+// An original of each kind to move: a folder holds nested folders, a
+// read-only folder, files of several permissions and links.
+void writeOriginal(const QString& original, OriginalKind kind, const QString& outside)
+{
+    switch (kind) {
+    case OriginalKind::folder:
+        writeTree(original);
+        writeFile(original + QStringLiteral("/a/b/c.txt"), "c", 0600);
+        makeLink(original + QStringLiteral("/a/b/up"), QStringLiteral("../../outside"));
+        makeLink(original + QStringLiteral("/host"), outside);
+        QDir().mkpath(original + QStringLiteral("/empty"));
+        break;
+    case OriginalKind::file:
+        writeFile(original, "export EDITOR=nvim\n", 0600);
+        break;
+    case OriginalKind::link:
+        makeLink(original, outside);
+        break;
+    }
+}
+
+// Between volumes, an original that a removal couldn't take out whole is
+// refused before anything changes, naming the first entry that can't go. An
+// empty folder of that kind is no obstacle, and on one volume the rename
+// needs none of it.
+TEST_F(DotfileFileSystem, AMoveBetweenVolumesRefusesAnOriginalItCantRemoveWhole)
+{
+    const struct {
+        const char* what;
+        OriginalKind kind;
+        QString refusing; // the folder whose entries can't be taken out
+        QString named;    // the entry the refusal names; empty when it moves
+        bool acrossVolumes;
+    } rows[] = {
+        {"a folder inside a folder", OriginalKind::folder, "home/nvim/locked", "home/nvim/locked/read-only", true},
+        {"a folder deep inside a folder", OriginalKind::folder, "home/nvim/a/b", "home/nvim/a/b/c.txt", true},
+        {"the folder that holds a folder", OriginalKind::folder, "home", "home/nvim", true},
+        {"the folder that holds a file", OriginalKind::file, "home", "home/nvim", true},
+        {"the folder that holds a link", OriginalKind::link, "home", "home/nvim", true},
+        {"an empty folder inside a folder", OriginalKind::folder, "home/nvim/empty", {}, true},
+        {"a folder inside a folder, on one volume", OriginalKind::folder, "home/nvim/locked", {}, false},
+    };
+    const QString outside = writeFile(path(QStringLiteral("outside")), "host\n");
+    const QString original = path(QStringLiteral("home/nvim"));
+    const QString moved = path(QStringLiteral("backups/nvim"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DotfileFiles::removeItem(path(QStringLiteral("home")));
+        DotfileFiles::removeItem(path(QStringLiteral("backups")));
+        QDir().mkpath(path(QStringLiteral("home")));
+        QDir().mkpath(path(QStringLiteral("backups")));
+        writeOriginal(original, row.kind, outside);
+        const std::optional<QString> before = fingerprintOf(original);
+        std::optional<RenameFault> otherVolume;
+        if (row.acrossVolumes)
+            otherVolume.emplace(EXDEV);
+        const QString refusing = path(row.refusing);
+        const UnremovableEntries unremovable([&](const QString& folder) { return folder == refusing; });
+
+        try {
+            DotfileFiles::moveExclusively(original, moved);
+            EXPECT_TRUE(row.named.isEmpty()) << "moved";
+        } catch (const FileSystemError& error) {
+            EXPECT_EQ(error, FileSystemError(FileSystemError::Operation::remove, EACCES, path(row.named)));
+        }
+
+        if (row.named.isEmpty()) {
+            EXPECT_EQ(fingerprintOf(moved), before);
+            EXPECT_FALSE(DotfileFiles::itemAttributes(original));
+        } else {
+            EXPECT_EQ(fingerprintOf(original), before);
+            EXPECT_FALSE(DotfileFiles::itemAttributes(moved));
+        }
+        EXPECT_EQ(stagingItems(home.home()), QStringList());
+    }
+}
+
+// A removal that fails after the copy was placed all the same (a file
+// locked meanwhile, say): what it took is put back from the copy, so the
+// original is as it was, links as links and permissions as they were, and
+// the copy goes again.
+TEST_F(DotfileFileSystem, AMoveBetweenVolumesPutsBackWhatAFailedRemovalTook)
+{
+    const struct {
+        const char* what;
+        OriginalKind kind;
+        QString failing; // relative to the original; empty: the original itself
+    } rows[] = {
+        {"a folder, at its first entry", OriginalKind::folder, ".hidden"},
+        {"a folder, midway in a nested folder", OriginalKind::folder, "bin/run"},
+        {"a folder, midway in a read-only folder", OriginalKind::folder, "locked/read-only"},
+        {"a folder, at the folder itself", OriginalKind::folder, {}},
+        {"a file", OriginalKind::file, {}},
+        {"a link", OriginalKind::link, {}},
+    };
+    const QString outside = writeFile(path(QStringLiteral("outside")), "host\n");
+    const QString original = path(QStringLiteral("home/nvim"));
+    const QString moved = path(QStringLiteral("backups/nvim"));
+    const RenameFault otherVolume(EXDEV);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DotfileFiles::removeItem(path(QStringLiteral("home")));
+        DotfileFiles::removeItem(path(QStringLiteral("backups")));
+        QDir().mkpath(path(QStringLiteral("backups")));
+        writeOriginal(original, row.kind, outside);
+        const std::optional<QString> before = fingerprintOf(original);
+        const QString failing = row.failing.isEmpty() ? original : original + u'/' + row.failing;
+        const RemovalFault fault(EACCES, [&](const QString& removed) { return removed == failing; });
+
+        try {
+            DotfileFiles::moveExclusively(original, moved);
+            ADD_FAILURE() << "moved";
+        } catch (const FileSystemError& error) {
+            EXPECT_EQ(error, FileSystemError(FileSystemError::Operation::remove, EACCES, failing));
+        }
+
+        EXPECT_EQ(fingerprintOf(original), before);
+        if (row.kind == OriginalKind::folder) {
+            EXPECT_EQ(permissionsOf(original + QStringLiteral("/locked")), 0555u);
+            EXPECT_EQ(permissionsOf(original), 0750u);
+            EXPECT_EQ(DotfileFiles::linkTarget(original + QStringLiteral("/a/b/up")), QStringLiteral("../../outside"));
+        } else if (row.kind == OriginalKind::link) {
+            EXPECT_EQ(DotfileFiles::linkTarget(original), outside);
+        }
+        EXPECT_FALSE(DotfileFiles::itemAttributes(moved));
+        EXPECT_EQ(stagingItems(home.home()), QStringList());
+        EXPECT_EQ(readFile(outside), "host\n");
+    }
+}
+
+// When the original can't be made whole again (something took the place of
+// what was removed), the copy is the one whole item and stays.
+TEST_F(DotfileFileSystem, AMoveBetweenVolumesKeepsTheCopyWhenTheOriginalCantBeMadeWhole)
+{
+    const QString original = path(QStringLiteral("home/nvim"));
+    writeOriginal(original, OriginalKind::folder, path(QStringLiteral("outside")));
+    const std::optional<QString> before = fingerprintOf(original);
+    const QString moved = path(QStringLiteral("backups/nvim"));
+    QDir().mkpath(path(QStringLiteral("backups")));
+    const QString failing = original + QStringLiteral("/locked/read-only");
+    const RenameFault otherVolume(EXDEV);
+    const RemovalFault fault(
+        EACCES, [&](const QString& removed) { return removed == failing; },
+        [&] { writeFile(original + QStringLiteral("/bin"), "meanwhile"); });
+
+    EXPECT_EQ(failureMessage([&] { DotfileFiles::moveExclusively(original, moved); }),
+              "“read-only” couldn’t be removed because you don’t have permission to access it.");
+
+    EXPECT_EQ(fingerprintOf(moved), before);
+    EXPECT_EQ(readFile(original + QStringLiteral("/bin")), "meanwhile");
+    EXPECT_EQ(stagingItems(home.home()), QStringList());
 }
 
 TEST_F(DotfileFileSystem, RemovalNeverFollowsALink)

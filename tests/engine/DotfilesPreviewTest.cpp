@@ -423,19 +423,24 @@ TEST_F(DotfilesPreviewRestore, WhatAppearsAtTheLastMomentIsNeitherReplacedNorLos
 
         const QString destination = target.destination;
         EXPECT_EQ(fingerprintOf(destination), appeared);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Couldn't restore ~/") + target.file.destination.value()
-                                       + QStringLiteral(": “.tolva-stage-")))
+        // The staged item is named as the dotfile it was to become.
+        const QString shown = QStringLiteral("~/") + target.file.destination.value();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Couldn't restore ") + shown + QStringLiteral(": “") + shown
+                                       + QStringLiteral("” couldn’t be moved to “~”")))
             << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String(".tolva-stage-"))) << message.toStdString();
         if (row.entry == 0) {
-            // Nothing was backed up: no folder to name, none made.
-            EXPECT_TRUE(message.endsWith(moveRefused + QStringLiteral(". Earlier completed files remain restored.")))
-                << message.toStdString();
+            // Nothing was restored or backed up before: no earlier files to
+            // speak of, no folder to name, none made.
+            EXPECT_TRUE(message.endsWith(moveRefused + u'.')) << message.toStdString();
+            EXPECT_FALSE(message.contains(QLatin1String("Earlier"))) << message.toStdString();
             EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory));
         } else {
             const QString original = preview.backupDirectory + QStringLiteral("/.b");
             EXPECT_EQ(readFile(original), "old b");
             EXPECT_TRUE(message.contains(moveRefused + QStringLiteral(". Its original is at ") + original
-                                         + QStringLiteral(". Moving it back also failed: “.b” couldn’t be moved")))
+                                         + QStringLiteral(". Moving it back also failed: “") + original
+                                         + QStringLiteral("” couldn’t be moved")))
                 << message.toStdString();
             // The entry before it stays restored.
             EXPECT_EQ(readFile(inHome(QStringLiteral(".a"))), "new a");
@@ -462,8 +467,8 @@ TEST_F(DotfilesPreviewRestore, AFailedPlacementPutsTheReplacedItemBack)
     });
 
     // .a was created, not replaced: once .b is back the backups hold nothing.
-    EXPECT_EQ(message, QStringLiteral("Couldn't restore ~/.b: The file “") + QFileInfo(staging).fileName()
-                           + QStringLiteral("” doesn’t exist. Earlier completed files remain restored."));
+    EXPECT_EQ(message, QStringLiteral("Couldn't restore ~/.b: The file “~/.b” doesn’t exist. Earlier completed files "
+                                      "remain restored."));
     EXPECT_EQ(readFile(inHome(QStringLiteral(".b"))), "old b");
     EXPECT_EQ(readFile(inHome(QStringLiteral(".a"))), "new a");
     EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory));
@@ -502,8 +507,9 @@ TEST_F(DotfilesPreviewRestore, AnItemThatCantBeBackedUpIsNamedAndLeavesNoEmptyBa
         const QString message = failureMessage([&] { preview.restore(); });
 
         EXPECT_EQ(message, QStringLiteral("Couldn't back up ~/") + row.refused
-                               + QStringLiteral(": you don’t have permission to move it. Earlier completed files "
-                                                "remain restored")
+                               + QStringLiteral(": you don’t have permission to move it")
+                               + (row.replacesFirst ? QStringLiteral(". Earlier completed files remain restored")
+                                                    : QString())
                                + (row.leavesBackups ? QStringLiteral(". Backups are at ") + preview.backupDirectory
                                                     : QString())
                                + u'.');
@@ -540,15 +546,34 @@ TEST_F(DotfilesPreviewRestore, AnImmutableItemIsLeftAsItWasWithNoBackupFolder)
 
         const QString message = failureMessage([&] { preview.restore(); });
 
-        EXPECT_EQ(message, acrossVolumes ? QStringLiteral("Couldn't back up ~/.config/.zshrc2: “.zshrc2” couldn’t be "
-                                                          "removed because you don’t have permission to access it. "
-                                                          "Earlier completed files remain restored.")
+        EXPECT_EQ(message, acrossVolumes ? QStringLiteral("Couldn't back up ~/.config/.zshrc2: “~/.config/.zshrc2” "
+                                                          "couldn’t be removed because you don’t have permission to "
+                                                          "access it.")
                                          : QStringLiteral("Couldn't back up ~/.config/.zshrc2: you don’t have "
-                                                          "permission to move it. Earlier completed files remain "
-                                                          "restored."));
+                                                          "permission to move it."));
         EXPECT_EQ(readFile(refused), "old zshrc2");
         EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory));
         EXPECT_EQ(stagingItems(backups), QStringList());
+    }
+}
+
+// A staged item that can't be made is named as the dotfile it was to
+// become, in the folder it goes in, both under the home folder.
+TEST_F(DotfilesPreviewRestore, AStagedItemThatCantBeMadeIsNamedAsItsDotfile)
+{
+    writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
+    QDir().mkpath(inHome(QStringLiteral(".config")));
+    const ImmutableFile immutable(inHome(QStringLiteral(".config")));
+    if (!immutable.isSet())
+        GTEST_SKIP() << "folders can't be made immutable here (needs the privilege and a file system with the flag)";
+    for (const Mode mode : {Mode::copy, Mode::link}) {
+        SCOPED_TRACE(Dotfile::toString(mode).toStdString());
+        const DotfilesPreview preview
+            = this->preview({dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), mode)});
+
+        EXPECT_EQ(failureMessage([&] { preview.restore(); }),
+                  "You don’t have permission to save the file “~/.config/nvim” in the folder “~/.config”.");
+        EXPECT_FALSE(DotfileFiles::itemAttributes(inHome(QStringLiteral(".config/nvim"))));
     }
 }
 
@@ -618,31 +643,166 @@ TEST_F(DotfilesPreviewRestore, BackupsOnAnotherVolumeKeepEveryReplacedOriginal)
     EXPECT_EQ(readFile(inHome(QStringLiteral("elsewhere/gitconfig"))), "old gitconfig");
 }
 
-// Across volumes, a folder that could be copied but only partly removed: the
-// copy is the one whole item left, and the message says where it is.
+// Across volumes, a folder that could be copied but only partly removed and
+// not made whole again (something took the place of what went): the copy is
+// the one whole item left, and the message says where it is.
 TEST_F(DotfilesPreviewRestore, APartlyRemovedFolderNamesItsWholeCopy)
 {
     writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
-    writeFile(inHome(QStringLiteral(".config/nvim/a.lua")), "a");
-    const QString locked = writeFile(inHome(QStringLiteral(".config/nvim/z.lua")), "z");
+    writeFile(inHome(QStringLiteral(".config/nvim/a/a.lua")), "a");
+    const QString failing = writeFile(inHome(QStringLiteral(".config/nvim/z.lua")), "z");
     const std::optional<QString> oldFolder = fingerprintOf(inHome(QStringLiteral(".config/nvim")));
-    const ImmutableFile immutable(locked);
-    if (!immutable.isSet())
-        GTEST_SKIP() << "files can't be made immutable here (needs the privilege and a file system with the flag)";
     const DotfilesPreview preview
         = this->preview({dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), Mode::copy)});
     const RenameFault otherVolume(EXDEV);
+    const RemovalFault fault(
+        EACCES, [&](const QString& removed) { return removed == failing; },
+        [&] { writeFile(inHome(QStringLiteral(".config/nvim/a")), "meanwhile"); });
 
     const QString message = failureMessage([&] { preview.restore(); });
 
     const QString copy = preview.backupDirectory + QStringLiteral("/.config/nvim");
-    EXPECT_EQ(message, QStringLiteral("Couldn't back up ~/.config/nvim: “z.lua” couldn’t be removed because you don’t "
-                                      "have permission to access it. Part of it was removed; a whole copy is at ")
-                           + copy + QStringLiteral(". Earlier completed files remain restored. Backups are at ")
-                           + preview.backupDirectory + u'.');
+    EXPECT_EQ(message, QStringLiteral("Couldn't back up ~/.config/nvim: “~/.config/nvim/z.lua” couldn’t be removed "
+                                      "because you don’t have permission to access it. Part of it was removed; a "
+                                      "whole copy is at ")
+                           + copy + QStringLiteral(". Backups are at ") + preview.backupDirectory + u'.');
     EXPECT_EQ(fingerprintOf(copy), oldFolder);
-    EXPECT_EQ(readFile(locked), "z");
+    EXPECT_EQ(readFile(failing), "z");
     EXPECT_EQ(stagingItems(backups), QStringList());
+}
+
+// A replaced folder holding a folder that the user can't take entries out
+// of (one owned by another user, say): a rename moves it whole, but between
+// volumes it would only be partly removed, so the restore refuses it before
+// anything of it changes.
+TEST_F(DotfilesPreviewRestore, AFolderThatCantBeRemovedWholeIsLeftAsItWas)
+{
+    const struct {
+        const char* what;
+        bool acrossVolumes;
+        bool earlierEntry; // an entry before it replaces .zshrc
+    } rows[] = {
+        {"on one volume", false, false},
+        {"across volumes", true, false},
+        {"across volumes, after a restored entry", true, true},
+    };
+    writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
+    writeFile(inCopy(QStringLiteral("zshrc")), "new zshrc");
+    const QString refusing = inHome(QStringLiteral(".config/nvim/rootowned"));
+    const UnremovableEntries unremovable([&](const QString& folder) { return folder == refusing; });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DotfileFiles::removeItem(inHome(QStringLiteral(".config")));
+        writeFile(inHome(QStringLiteral(".zshrc")), "old zshrc");
+        writeFile(inHome(QStringLiteral(".config/nvim/init.lua")), "-- old");
+        writeFile(inHome(QStringLiteral(".config/nvim/a/a")), "a");
+        writeFile(refusing + QStringLiteral("/r"), "r");
+        const std::optional<QString> oldFolder = fingerprintOf(inHome(QStringLiteral(".config/nvim")));
+        QList<Dotfile> files{dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), Mode::copy)};
+        if (row.earlierEntry)
+            files.prepend(dotfile(QStringLiteral("zshrc"), QStringLiteral(".zshrc"), Mode::copy));
+        const DotfilesPreview preview = this->preview(files);
+        std::optional<RenameFault> otherVolume;
+        if (row.acrossVolumes)
+            otherVolume.emplace(EXDEV);
+
+        const QString message = failureMessage([&] { preview.restore(); });
+
+        const QString backup = preview.backupDirectory + QStringLiteral("/.config/nvim");
+        if (!row.acrossVolumes) {
+            EXPECT_EQ(message, "no error");
+            EXPECT_EQ(fingerprintOf(backup), oldFolder);
+            continue;
+        }
+        EXPECT_EQ(message, QStringLiteral("Couldn't back up ~/.config/nvim: “~/.config/nvim/rootowned/r” couldn’t be "
+                                          "removed because you don’t have permission to access it")
+                               + (row.earlierEntry ? QStringLiteral(". Earlier completed files remain restored. "
+                                                                    "Backups are at ")
+                                          + preview.backupDirectory
+                                                   : QString())
+                               + u'.');
+        EXPECT_EQ(fingerprintOf(inHome(QStringLiteral(".config/nvim"))), oldFolder);
+        EXPECT_FALSE(DotfileFiles::itemAttributes(backup));
+        EXPECT_EQ(QFileInfo::exists(preview.backupDirectory), row.earlierEntry);
+        EXPECT_EQ(readFile(inHome(QStringLiteral(".zshrc"))), row.earlierEntry ? "new zshrc" : "old zshrc");
+        EXPECT_EQ(stagingItems(backups), QStringList());
+    }
+}
+
+// Between volumes, a removal that fails midway all the same puts back what
+// it took, wherever the move is: backing up the replaced folder, placing the
+// staged one, or moving the replaced folder back after a failed placement.
+TEST_F(DotfilesPreviewRestore, AFailedRemovalAcrossVolumesPutsTheFolderBackWhole)
+{
+    using Picks = std::function<bool(const DotfilesPreview& preview, const QString& path)>;
+    const struct {
+        const char* what;
+        Picks fails;
+        bool loseStagedItem; // the staged item goes missing before it is placed
+        QString message;     // "<backup>" stands for the backup item's path
+        bool originalInHome; // else it stays in the backups
+    } rows[] = {
+        {"backing up", [](const DotfilesPreview& preview, const QString& path) {
+             return path == preview.home + QStringLiteral("/.config/nvim/a/a");
+         },
+         false,
+         "Couldn't back up ~/.config/nvim: “~/.config/nvim/a/a” couldn’t be removed because you don’t have "
+         "permission to access it.",
+         true},
+        {"placing", [](const DotfilesPreview&, const QString& path) {
+             return path.contains(QLatin1String("/.tolva-stage-")) && path.endsWith(QLatin1String("/init.lua"));
+         },
+         false,
+         "Couldn't restore ~/.config/nvim: “~/.config/nvim/init.lua” couldn’t be removed because you don’t have "
+         "permission to access it.",
+         true},
+        {"moving back", [](const DotfilesPreview& preview, const QString& path) {
+             return path == preview.backupDirectory + QStringLiteral("/.config/nvim/a/a");
+         },
+         true,
+         "Couldn't restore ~/.config/nvim: The file “~/.config/nvim” doesn’t exist. Its original is at <backup>. "
+         "Moving it back also failed: “<backup>/a/a” couldn’t be removed because you don’t have permission to "
+         "access it.",
+         false},
+    };
+    writeFile(inCopy(QStringLiteral("nvim/init.lua")), "-- new");
+    const RenameFault otherVolume(EXDEV);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DotfileFiles::removeItem(inHome(QStringLiteral(".config")));
+        writeFile(inHome(QStringLiteral(".config/nvim/init.lua")), "-- old");
+        writeFile(inHome(QStringLiteral(".config/nvim/a/a")), "a");
+        writeFile(inHome(QStringLiteral(".config/nvim/z/z")), "z");
+        makeLink(inHome(QStringLiteral(".config/nvim/z/link")), QStringLiteral("../a"));
+        ::chmod(QFile::encodeName(inHome(QStringLiteral(".config/nvim/a"))).constData(), 0555);
+        const std::optional<QString> oldFolder = fingerprintOf(inHome(QStringLiteral(".config/nvim")));
+        const DotfilesPreview preview
+            = this->preview({dotfile(QStringLiteral("nvim"), QStringLiteral(".config/nvim"), Mode::copy)});
+        bool failed = false;
+        const RemovalFault fault(EACCES, [&](const QString& path) { return !failed && row.fails(preview, path); },
+                                 [&] { failed = true; });
+        const QString backup = preview.backupDirectory + QStringLiteral("/.config/nvim");
+
+        const QString message = failureMessage([&] {
+            preview.restore({}, [&](const DotfilesPreview::Change&) {
+                if (row.loseStagedItem) {
+                    for (const QString& staging : stagingItems(inHome(QStringLiteral(".config"))))
+                        DotfileFiles::removeItem(staging);
+                }
+            });
+        });
+
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(message, QString(row.message).replace(QLatin1String("<backup>"), backup));
+        if (row.originalInHome) {
+            EXPECT_EQ(fingerprintOf(inHome(QStringLiteral(".config/nvim"))), oldFolder);
+            EXPECT_FALSE(QFileInfo::exists(preview.backupDirectory));
+        } else {
+            EXPECT_EQ(fingerprintOf(backup), oldFolder);
+            EXPECT_FALSE(DotfileFiles::itemAttributes(inHome(QStringLiteral(".config/nvim"))));
+        }
+        EXPECT_EQ(stagingItems(backups), QStringList());
+    }
 }
 
 // A replaced folder holding a symbolic link, with the backups on another

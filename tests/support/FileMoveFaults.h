@@ -37,6 +37,49 @@ public:
     RenameFault& operator=(const RenameFault&) = delete;
 };
 
+// For its life, makes the folders that `refuses` picks act as folders the
+// user can't take entries out of, as a folder of another owner without
+// write permission does for anyone but root; the others are checked as the
+// system checks them.
+class UnremovableEntries {
+public:
+    using Picks = std::function<bool(const QString& folder)>;
+
+    explicit UnremovableEntries(Picks refuses)
+    {
+        DotfileFiles::setEntriesRemovable([refuses](const QString& folder, bool) {
+            return !refuses(folder) && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+        });
+    }
+    ~UnremovableEntries() { DotfileFiles::setEntriesRemovable({}); }
+    UnremovableEntries(const UnremovableEntries&) = delete;
+    UnremovableEntries& operator=(const UnremovableEntries&) = delete;
+};
+
+// For its life, makes the removal of every entry that `fails` picks fail
+// with `code`, and calls `failed` once it did; the other entries are removed.
+class RemovalFault {
+public:
+    using Picks = std::function<bool(const QString& path)>;
+
+    RemovalFault(int code, Picks fails, std::function<void()> failed = {})
+    {
+        DotfileFiles::setUnlink(
+            [code, fails, failed](int folder, const QByteArray& name, int flags, const QString& path) {
+                if (fails(path)) {
+                    if (failed)
+                        failed();
+                    errno = code;
+                    return -1;
+                }
+                return ::unlinkat(folder, name.constData(), flags);
+            });
+    }
+    ~RemovalFault() { DotfileFiles::setUnlink({}); }
+    RemovalFault(const RemovalFault&) = delete;
+    RemovalFault& operator=(const RemovalFault&) = delete;
+};
+
 // For its life, marks a file immutable, as a user's "chattr +i" (or a Mac's
 // locked flag) does: it can be neither renamed nor removed. Needs the
 // privilege and a file system that has the flag; `isSet` tells.

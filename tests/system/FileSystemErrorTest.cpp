@@ -53,6 +53,44 @@ TEST(FileSystemError, IsWordedLikeThePlatformsFileErrors)
     }
 }
 
+// A caller that knows where items are in the user's terms names them in
+// whole, the folder of an item included.
+TEST(FileSystemError, NamesItemsInWholeOnceShownAsTheCallerSays)
+{
+    const auto shown = [](const QString& path) {
+        return path.startsWith(QLatin1String("/home/ada/")) ? QStringLiteral("~/") + path.mid(10) : path;
+    };
+    const QString item = QStringLiteral("/home/ada/.config/nvim/rootowned/r");
+    const QString target = QStringLiteral("/data/backups/nvim");
+    const struct {
+        Operation operation;
+        int code;
+        QString destination;
+        QString text;
+    } cases[] = {
+        {Operation::remove, EACCES, {},
+         "“~/.config/nvim/rootowned/r” couldn’t be removed because you don’t have permission to access it."},
+        {Operation::remove, EBUSY, {}, "“~/.config/nvim/rootowned/r” couldn’t be removed."},
+        {Operation::write, EACCES, {},
+         "You don’t have permission to save the file “~/.config/nvim/rootowned/r” in the folder "
+         "“~/.config/nvim/rootowned”."},
+        {Operation::write, EIO, {},
+         "The file “~/.config/nvim/rootowned/r” couldn’t be saved in the folder “~/.config/nvim/rootowned”."},
+        {Operation::move, EEXIST, target,
+         "“~/.config/nvim/rootowned/r” couldn’t be moved to “/data/backups” because an item with the same name "
+         "already exists."},
+        {Operation::copy, ENOSPC, target,
+         "The file “/data/backups/nvim” couldn’t be saved because there isn’t enough space."},
+        {Operation::read, ENOENT, {}, "The file “~/.config/nvim/rootowned/r” doesn’t exist."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text.toStdString());
+        const FileSystemError error = FileSystemError(row.operation, row.code, item, row.destination).shownAs(shown);
+        EXPECT_EQ(userMessage(error), row.text);
+        EXPECT_EQ(error.code, row.code);
+    }
+}
+
 TEST(FileSystemError, TakesTheCodeTheLastCallLeft)
 {
     errno = EXDEV;
