@@ -369,8 +369,10 @@ void hugeNpmSearchToAddSheet(benchmark::State& state)
     // Not timed: npm's registry setting, read once by the directory.
     QCoro::waitFor(directory.searchPackages(QStringLiteral("p"), PackageManager::npm));
 
+    const QUrl registry(QStringLiteral("http://127.0.0.1:%1/-/v1/search").arg(port.load()));
     qsizetype shown = 0;
     double wall = 0;
+    double delivery = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -382,6 +384,12 @@ void hugeNpmSearchToAddSheet(benchmark::State& state)
         state.SetIterationTime(threadSeconds() - busyBefore);
         wall += double(clock.nsecsElapsed()) / 1e6;
         shown = sheet.rows().size();
+
+        // Not timed: the same answer fetched and not read, for the share of
+        // its delivery in the time above.
+        const double fetchBefore = threadSeconds();
+        QCoro::waitFor(PackageDirectory::get(directory.session(), registry));
+        delivery += (threadSeconds() - fetchBefore) * 1000;
     }
     getrusage(RUSAGE_SELF, &usage);
     stop = true;
@@ -391,6 +399,7 @@ void hugeNpmSearchToAddSheet(benchmark::State& state)
     state.counters["rows"] = double(shown);
     state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
     state.counters["peak_rise_MB"] = double(usage.ru_maxrss - peakBefore) / 1024;
+    state.counters["delivery_ms"] = benchmark::Counter(delivery, benchmark::Counter::kAvgIterations);
 }
 
 // A model whose run the benchmark sets, as the engine would.
