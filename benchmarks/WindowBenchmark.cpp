@@ -35,18 +35,28 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QProcess>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <ctime>
+#include <memory>
+
+#include <sys/resource.h>
 
 using namespace tolva;
 
@@ -292,6 +302,106 @@ void hugeAnswerToAddSheet(benchmark::State& state)
     state.counters["rows"] = double(shown);
 }
 
+// An npm search of a registry that answers with 450,000 tiny results (some
+// 14 MB, just under the answer limit), served from a local server on a
+// thread of its own: from the search's start to the sheet's rows of the
+// first page, in main-thread time. The answer is read on the pool; the peak
+// memory it cost is reported beside the time.
+void hugeNpmSearchToAddSheet(benchmark::State& state)
+{
+    QByteArray answer = "{\"objects\":[";
+    for (int index = 0; index < 450000; ++index) {
+        if (index > 0)
+            answer += ',';
+        answer += "{\"package\":{\"name\":\"p" + QByteArray::number(index) + "\"}}";
+    }
+    answer += "]}";
+    const QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                "Content-Length: "
+        + QByteArray::number(answer.size()) + "\r\n\r\n" + answer;
+
+    QSemaphore listening;
+    std::atomic<quint16> port = 0;
+    std::atomic<bool> stop = false;
+    std::unique_ptr<QThread> serving(QThread::create([&] {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        port = server.serverPort();
+        listening.release();
+        while (!stop) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            const std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(5000))
+                request += socket->readAll();
+            socket->write(response);
+            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(5000)) {
+            }
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(5000);
+        }
+    }));
+    serving->start();
+    listening.acquire();
+
+    // A stand-in npm names the local server as the configured registry.
+    QTemporaryDir tools;
+    QFile npm(tools.filePath(QStringLiteral("npm")));
+    npm.open(QIODevice::WriteOnly);
+    npm.write("#!/bin/sh\necho http://127.0.0.1:" + QByteArray::number(port.load()) + "/\n");
+    npm.close();
+    npm.setPermissions(npm.permissions() | QFileDevice::ExeOwner);
+    const Settings saved = Settings::current();
+    Settings settings = saved;
+    settings.packageManagerFolders = {tools.path()};
+    Settings::replace(settings);
+
+    QNetworkAccessManager manager;
+    PackageDirectory directory(&manager);
+    AddSheet sheet(QStringLiteral("Add Packages"), QStringLiteral("Search"), nullptr);
+    sheet.setQuery(QStringLiteral("p"));
+    sheet.show();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    // Not timed: npm's registry setting, read once by the directory.
+    QCoro::waitFor(directory.searchPackages(QStringLiteral("p"), PackageManager::npm));
+
+    const QUrl registry(QStringLiteral("http://127.0.0.1:%1/-/v1/search").arg(port.load()));
+    qsizetype shown = 0;
+    double wall = 0;
+    double delivery = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double busyBefore = threadSeconds();
+        const QList<DirectoryEntry> results
+            = QCoro::waitFor(directory.searchPackages(QStringLiteral("p"), PackageManager::npm));
+        sheet.setRows(addRows(results));
+        settleSheet();
+        state.SetIterationTime(threadSeconds() - busyBefore);
+        wall += double(clock.nsecsElapsed()) / 1e6;
+        shown = sheet.rows().size();
+
+        // Not timed: the same answer fetched and not read, for the share of
+        // its delivery in the time above.
+        const double fetchBefore = threadSeconds();
+        QCoro::waitFor(PackageDirectory::get(directory.session(), registry));
+        delivery += (threadSeconds() - fetchBefore) * 1000;
+    }
+    getrusage(RUSAGE_SELF, &usage);
+    stop = true;
+    serving->wait();
+    Settings::replace(saved);
+    state.counters["answer_MB"] = double(answer.size()) / (1 << 20);
+    state.counters["rows"] = double(shown);
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
+    state.counters["peak_rise_MB"] = double(usage.ru_maxrss - peakBefore) / 1024;
+    state.counters["delivery_ms"] = benchmark::Counter(delivery, benchmark::Counter::kAvgIterations);
+}
+
 // A model whose run the benchmark sets, as the engine would.
 class RunSheetModel : public AppModel {
 public:
@@ -433,6 +543,8 @@ void refreshFullConsole(benchmark::State& state)
 BENCHMARK(replaceAddSheetRows)
     ->RangeMultiplier(4)->Range(40, 2560)->Complexity()->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(hugeAnswerToAddSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(hugeNpmSearchToAddSheet)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(runSheetOfALongPlan)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(refreshFullConsole)

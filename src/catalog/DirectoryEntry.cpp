@@ -1,10 +1,14 @@
 #include "catalog/DirectoryEntry.h"
 
+#include "catalog/JsonListWalk.h"
+
 #include "model/Json.h"
 #include "model/Text.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 #include <cmath>
 #include <functional>
@@ -81,24 +85,71 @@ std::optional<QUrl> urlFrom(const std::optional<QString>& text)
     return url;
 }
 
-QList<DirectoryEntry> readAll(const QList<QJsonObject>& objects, const ObjectReader& read)
+// The entries of a parsed array, at most `limit`; none unless every element
+// is an object.
+QList<DirectoryEntry> readAll(const QJsonValue& list, const ObjectReader& read, qsizetype limit)
 {
+    if (!list.isArray())
+        return {};
+    const QJsonArray array = list.toArray();
+    for (const QJsonValue& element : array) {
+        if (!element.isObject())
+            return {};
+    }
     QList<DirectoryEntry> entries;
-    for (const QJsonObject& object : objects) {
-        if (std::optional<DirectoryEntry> entry = read(object))
+    for (qsizetype index = 0; index < array.size() && entries.size() < limit; ++index) {
+        if (std::optional<DirectoryEntry> entry = read(array.at(index).toObject()))
             entries.append(std::move(*entry));
     }
     return entries;
 }
 
-// The entries of the array under `key` of the top-level object.
-QList<DirectoryEntry> listUnder(const QByteArray& bytes, const QString& key, const ObjectReader& read)
+// The entries of the array under `key` of the top-level object, walked
+// element by element so that only the elements read are parsed. None when
+// the walk can't vouch for the text.
+std::optional<QList<DirectoryEntry>> walkedListUnder(QByteArrayView text, QByteArrayView key,
+                                                     const ObjectReader& read, qsizetype limit)
 {
+    QList<DirectoryEntry> entries;
+    bool allObjects = true;
+    bool readable = true;
+    const auto visit = [&](QByteArrayView element) {
+        if (!element.startsWith('{'))
+            allObjects = false;
+        if (!allObjects || !readable || entries.size() >= limit)
+            return;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(element.toByteArray(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            readable = false;
+            return;
+        }
+        if (std::optional<DirectoryEntry> entry = read(document.object()))
+            entries.append(std::move(*entry));
+    };
+    switch (JsonListWalk::elementsUnder(text, key, visit)) {
+    case JsonListWalk::Result::unsure:
+        return std::nullopt;
+    case JsonListWalk::Result::noArray:
+        return QList<DirectoryEntry>();
+    case JsonListWalk::Result::elements:
+        break;
+    }
+    if (!readable)
+        return std::nullopt;
+    return allObjects ? entries : QList<DirectoryEntry>();
+}
+
+// The same, read from the whole document where the walk can't decide.
+QList<DirectoryEntry> listUnder(const QByteArray& bytes, const QString& key, const ObjectReader& read,
+                                qsizetype limit)
+{
+    if (std::optional<QList<DirectoryEntry>> walked = walkedListUnder(bytes, key.toLatin1(), read, limit))
+        return *walked;
     const QJsonValue document = json::parse(bytes);
     if (!document.isObject())
         return {};
-    const std::optional<QList<QJsonObject>> objects = objectsOf(document.toObject().value(key));
-    return objects ? readAll(*objects, read) : QList<DirectoryEntry>();
+    return readAll(document.toObject().value(key), read, limit);
 }
 
 std::optional<DirectoryEntry> npmVersionObject(const QJsonObject& object)
@@ -166,16 +217,39 @@ DirectoryEntry DirectoryEntry::decode(const QJsonValue& value)
     return entry;
 }
 
-QList<DirectoryEntry> DirectoryEntry::marketplaceResults(const QByteArray& bytes)
+QList<DirectoryEntry> DirectoryEntry::marketplaceResults(const QByteArray& bytes, qsizetype limit)
 {
+    // The extensions of the first result, walked where the walk can vouch
+    // for the text.
+    std::optional<QByteArrayView> firstResult;
+    bool allObjects = true;
+    const auto visit = [&](QByteArrayView result) {
+        if (!result.startsWith('{'))
+            allObjects = false;
+        else if (!firstResult)
+            firstResult = result;
+    };
+    switch (JsonListWalk::elementsUnder(bytes, "results", visit)) {
+    case JsonListWalk::Result::noArray:
+        return {};
+    case JsonListWalk::Result::elements:
+        if (!allObjects || !firstResult)
+            return {};
+        if (std::optional<QList<DirectoryEntry>> walked
+            = walkedListUnder(*firstResult, "extensions", &DirectoryEntry::marketplaceExtension, limit))
+            return *walked;
+        break;
+    case JsonListWalk::Result::unsure:
+        break;
+    }
+
     const QJsonValue document = json::parse(bytes);
     if (!document.isObject())
         return {};
     const std::optional<QList<QJsonObject>> results = objectsOf(document.toObject().value(QStringLiteral("results")));
     if (!results || results->isEmpty())
         return {};
-    const std::optional<QList<QJsonObject>> extensions = objectsOf(results->first().value(QStringLiteral("extensions")));
-    return extensions ? readAll(*extensions, &DirectoryEntry::marketplaceExtension) : QList<DirectoryEntry>();
+    return readAll(results->first().value(QStringLiteral("extensions")), &DirectoryEntry::marketplaceExtension, limit);
 }
 
 std::optional<DirectoryEntry> DirectoryEntry::marketplaceExtension(const QJsonObject& object)
@@ -218,9 +292,9 @@ std::optional<DirectoryEntry> DirectoryEntry::marketplaceExtension(const QJsonOb
     return entry;
 }
 
-QList<DirectoryEntry> DirectoryEntry::openVSXResults(const QByteArray& bytes)
+QList<DirectoryEntry> DirectoryEntry::openVSXResults(const QByteArray& bytes, qsizetype limit)
 {
-    return listUnder(bytes, QStringLiteral("extensions"), &DirectoryEntry::openVSXExtension);
+    return listUnder(bytes, QStringLiteral("extensions"), &DirectoryEntry::openVSXExtension, limit);
 }
 
 std::optional<DirectoryEntry> DirectoryEntry::openVSXExtension(const QJsonObject& object)
@@ -238,9 +312,9 @@ std::optional<DirectoryEntry> DirectoryEntry::openVSXExtension(const QJsonObject
                           integerAt(object, QStringLiteral("downloadCount"))};
 }
 
-QList<DirectoryEntry> DirectoryEntry::npmSearchResults(const QByteArray& bytes)
+QList<DirectoryEntry> DirectoryEntry::npmSearchResults(const QByteArray& bytes, qsizetype limit)
 {
-    return listUnder(bytes, QStringLiteral("objects"), &DirectoryEntry::npmSearchObject);
+    return listUnder(bytes, QStringLiteral("objects"), &DirectoryEntry::npmSearchObject, limit);
 }
 
 std::optional<DirectoryEntry> DirectoryEntry::npmSearchObject(const QJsonObject& object)
@@ -262,9 +336,9 @@ std::optional<DirectoryEntry> DirectoryEntry::npmPackage(const QByteArray& bytes
     return document ? npmVersionObject(*document) : std::nullopt;
 }
 
-QList<DirectoryEntry> DirectoryEntry::crateResults(const QByteArray& bytes)
+QList<DirectoryEntry> DirectoryEntry::crateResults(const QByteArray& bytes, qsizetype limit)
 {
-    return listUnder(bytes, QStringLiteral("crates"), crateObject);
+    return listUnder(bytes, QStringLiteral("crates"), crateObject, limit);
 }
 
 std::optional<DirectoryEntry> DirectoryEntry::crateDocument(const QByteArray& bytes)

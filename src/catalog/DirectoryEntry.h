@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <limits>
 #include <optional>
 
 namespace tolva {
@@ -17,7 +18,9 @@ namespace tolva {
 // The readers turn each registry's JSON into entries. Every reader that
 // takes bytes throws JsonError when they are not JSON; any other surprise in
 // the shape gives an empty list or no entry, never an error. Entries keep
-// the registry's order.
+// the registry's order. The list readers keep at most `limit` entries and
+// build no more; they read an answer element by element, so that one of
+// many thousands of results costs little more than its bytes.
 struct DirectoryEntry {
     QString id;    // what a setup stores: the package name, or publisher.name in lower case
     QString title; // the name to show
@@ -29,18 +32,20 @@ struct DirectoryEntry {
     QJsonValue encode() const;
     static DirectoryEntry decode(const QJsonValue& value);
 
+    static constexpr qsizetype allEntries = std::numeric_limits<qsizetype>::max();
+
     // Visual Studio Marketplace extension query answers.
-    static QList<DirectoryEntry> marketplaceResults(const QByteArray& bytes);
+    static QList<DirectoryEntry> marketplaceResults(const QByteArray& bytes, qsizetype limit = allEntries);
     static std::optional<DirectoryEntry> marketplaceExtension(const QJsonObject& object);
     // Open VSX: a search answer, and one extension (also a whole lookup document).
-    static QList<DirectoryEntry> openVSXResults(const QByteArray& bytes);
+    static QList<DirectoryEntry> openVSXResults(const QByteArray& bytes, qsizetype limit = allEntries);
     static std::optional<DirectoryEntry> openVSXExtension(const QJsonObject& object);
     // npm registry: a search answer, one of its objects, a version document.
-    static QList<DirectoryEntry> npmSearchResults(const QByteArray& bytes);
+    static QList<DirectoryEntry> npmSearchResults(const QByteArray& bytes, qsizetype limit = allEntries);
     static std::optional<DirectoryEntry> npmSearchObject(const QJsonObject& object);
     static std::optional<DirectoryEntry> npmPackage(const QByteArray& bytes);
     // Cargo registry: a search answer and one crate's document.
-    static QList<DirectoryEntry> crateResults(const QByteArray& bytes);
+    static QList<DirectoryEntry> crateResults(const QByteArray& bytes, qsizetype limit = allEntries);
     static std::optional<DirectoryEntry> crateDocument(const QByteArray& bytes);
     // PyPI's JSON document of one project.
     static std::optional<DirectoryEntry> pypiPackage(const QByteArray& bytes);

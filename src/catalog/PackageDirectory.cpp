@@ -9,6 +9,7 @@
 #include "system/Developer.h"
 #include "system/FetchError.h"
 #include "system/Http.h"
+#include "system/WorkerThread.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -85,13 +86,42 @@ QUrl address(const QUrl& base, const QString& path, const QString& encodedQuery 
     return url;
 }
 
-// A registry may send more than it was asked for (a mirror that ignores the
-// size): only the first page is kept.
-QList<DirectoryEntry> firstResults(QList<DirectoryEntry> entries)
+// A search answer's entries, read on a pool thread: an answer may hold far
+// more than was asked for (a mirror that ignores the size) and run to many
+// megabytes. Only the first page is built.
+using ListReader = QList<DirectoryEntry> (*)(const QByteArray&, qsizetype);
+
+QCoro::Task<QList<DirectoryEntry>> firstResults(ListReader read, QByteArray body)
 {
-    if (entries.size() > PackageDirectory::searchLimit)
-        entries.resize(PackageDirectory::searchLimit);
-    return entries;
+    auto reading = [read, body] { return read(body, PackageDirectory::searchLimit); };
+    return worker::inPool(std::move(reading));
+}
+
+// A lookup's entry, read on a pool thread like a search answer.
+using DocumentReader = std::optional<DirectoryEntry> (*)(const QByteArray&);
+
+QCoro::Task<Lookup> documentEntry(DocumentReader read, QByteArray body)
+{
+    auto reading = [read, body] { return read(body); };
+    return worker::inPool(std::move(reading));
+}
+
+// An Open VSX lookup is one extension's document.
+std::optional<DirectoryEntry> openVSXDocument(const QByteArray& body)
+{
+    const QJsonValue document = json::parse(body);
+    if (!document.isObject())
+        return std::nullopt;
+    return DirectoryEntry::openVSXExtension(document.toObject());
+}
+
+// A Marketplace lookup asks for one extension.
+std::optional<DirectoryEntry> marketplaceDocument(const QByteArray& body)
+{
+    const QList<DirectoryEntry> entries = DirectoryEntry::marketplaceResults(body, 1);
+    if (entries.isEmpty())
+        return std::nullopt;
+    return entries.first();
 }
 
 bool isValidIdentifier(Editor editor, const QString& identifier)
@@ -218,7 +248,7 @@ QCoro::Task<QList<DirectoryEntry>> searchExtensionsOf(std::shared_ptr<State> sta
                                  QStringLiteral("size=%1&query=").arg(searchPageSize)
                                      + PackageDirectory::escapeQuery(trimmed));
         const QByteArray body = co_await PackageDirectory::get(state->session(), url);
-        co_return firstResults(DirectoryEntry::openVSXResults(body));
+        co_return co_await firstResults(&DirectoryEntry::openVSXResults, body);
     }
     case Editor::vscode: {
         const QByteArray query = DirectoryEntry::marketplaceQuery(
@@ -226,7 +256,7 @@ QCoro::Task<QList<DirectoryEntry>> searchExtensionsOf(std::shared_ptr<State> sta
         const QByteArray body
             = co_await PackageDirectory::postJSON(state->session(), address(settings.marketplace, marketplaceQueryPath),
                                                   query);
-        co_return firstResults(DirectoryEntry::marketplaceResults(body));
+        co_return co_await firstResults(&DirectoryEntry::marketplaceResults, body);
     }
     }
     co_return QList<DirectoryEntry>();
@@ -245,14 +275,14 @@ QCoro::Task<QList<DirectoryEntry>> searchPackagesOf(std::shared_ptr<State> state
                                  QStringLiteral("size=%1&text=").arg(searchPageSize)
                                      + PackageDirectory::escapeQuery(trimmed));
         const QByteArray body = co_await PackageDirectory::get(state->session(), url);
-        co_return firstResults(DirectoryEntry::npmSearchResults(body));
+        co_return co_await firstResults(&DirectoryEntry::npmSearchResults, body);
     }
     case PackageManager::cargo: {
         const QUrl url = address(Settings::current().crates, QStringLiteral("/api/v1/crates"),
                                  QStringLiteral("per_page=%1&q=").arg(searchPageSize)
                                      + PackageDirectory::escapeQuery(trimmed));
         const QByteArray body = co_await PackageDirectory::get(state->session(), url);
-        co_return firstResults(DirectoryEntry::crateResults(body));
+        co_return co_await firstResults(&DirectoryEntry::crateResults, body);
     }
     case PackageManager::pipx:
     case PackageManager::uv: {
@@ -338,19 +368,13 @@ QCoro::Task<PackageDirectory::Lookup> PackageDirectory::loadExtension(Session se
         QString path = identifier;
         path.replace(path.indexOf(u'.'), 1, u'/');
         const QByteArray body = co_await get(session, address(settings.openVsx, QStringLiteral("/api/") + path));
-        const QJsonValue document = json::parse(body);
-        if (!document.isObject())
-            co_return std::nullopt;
-        co_return DirectoryEntry::openVSXExtension(document.toObject());
+        co_return co_await documentEntry(&openVSXDocument, body);
     }
     case Editor::vscode: {
         const QByteArray query
             = DirectoryEntry::marketplaceQuery({{DirectoryEntry::exactNameFilter, identifier}}, 1);
         const QByteArray body = co_await postJSON(session, address(settings.marketplace, marketplaceQueryPath), query);
-        const QList<DirectoryEntry> entries = DirectoryEntry::marketplaceResults(body);
-        if (entries.isEmpty())
-            co_return std::nullopt;
-        co_return entries.first();
+        co_return co_await documentEntry(&marketplaceDocument, body);
     }
     }
     co_return std::nullopt;
@@ -367,17 +391,17 @@ QCoro::Task<PackageDirectory::Lookup> PackageDirectory::loadPackage(Session sess
         if (!npmRegistry)
             co_return std::nullopt;
         const QByteArray body = co_await get(session, address(*npmRegistry, u'/' + name + QStringLiteral("/latest")));
-        co_return DirectoryEntry::npmPackage(body);
+        co_return co_await documentEntry(&DirectoryEntry::npmPackage, body);
     }
     case PackageManager::pipx:
     case PackageManager::uv: {
         const QByteArray body
             = co_await get(session, address(settings.pypi, QStringLiteral("/pypi/") + name + QStringLiteral("/json")));
-        co_return DirectoryEntry::pypiPackage(body);
+        co_return co_await documentEntry(&DirectoryEntry::pypiPackage, body);
     }
     case PackageManager::cargo: {
         const QByteArray body = co_await get(session, address(settings.crates, QStringLiteral("/api/v1/crates/") + name));
-        co_return DirectoryEntry::crateDocument(body);
+        co_return co_await documentEntry(&DirectoryEntry::crateDocument, body);
     }
     }
     co_return std::nullopt;

@@ -26,7 +26,8 @@ namespace tolva {
 // call comes from that thread. Calls interleave at their network waits, so
 // two overlapping lookups of one key make one request. The npm registry is
 // the one the user's npm is configured with, read once with `npm config get
-// registry` and kept.
+// registry` and kept. Answers are read on the shared thread pool, never on
+// the calling thread: they may run to many megabytes.
 class PackageDirectory {
 public:
     using Lookup = std::optional<DirectoryEntry>;

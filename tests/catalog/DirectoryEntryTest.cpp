@@ -245,3 +245,99 @@ TEST(MarketplaceQuery, BodyForAnExactNameAndForASearch)
         "flags": 914
     })"));
 }
+
+namespace {
+
+// One registry's search answer, built from the texts of its elements.
+struct ListShape {
+    const char* registry;
+    QList<DirectoryEntry> (*read)(const QByteArray&, qsizetype);
+    // An element with the name, or one that gives no entry.
+    QByteArray (*element)(const QByteArray& name);
+    QByteArray unusable;
+    // The answer with its key as given (an escaped spelling, say).
+    QByteArray (*answer)(const QByteArray& elements, const QByteArray& key);
+    QByteArray key;
+    QByteArray escapedKey;
+};
+
+QByteArray plainAnswer(const QByteArray& elements, const QByteArray& key)
+{
+    return "{\"total\": 6, \"" + key + "\": [" + elements + "], \"time\": \"now\"}";
+}
+
+QByteArray marketplaceAnswer(const QByteArray& elements, const QByteArray& key)
+{
+    return R"({"results": [{")" + key + "\": [" + elements + R"(], "resultMetadata": []}, {"extensions": []}]})";
+}
+
+const ListShape listShapes[] = {
+    {"npm", &DirectoryEntry::npmSearchResults,
+     [](const QByteArray& name) { return R"({"package": {"name": ")" + name + R"("}, "downloads": {"monthly": 3}})"; },
+     R"({"downloads": {"monthly": 3}})", &plainAnswer, "objects", R"(obj\u0065cts)"},
+    {"crates.io", &DirectoryEntry::crateResults,
+     [](const QByteArray& name) { return R"({"name": ")" + name + R"(", "max_version": "1.0.0"})"; },
+     R"({"max_version": "1.0.0"})", &plainAnswer, "crates", R"(\u0063rates)"},
+    {"Open VSX", &DirectoryEntry::openVSXResults,
+     [](const QByteArray& name) { return R"({"namespace": "p", "name": ")" + name + R"("})"; }, R"({"name": "x"})",
+     &plainAnswer, "extensions", R"(extension\u0073)"},
+    {"Marketplace", &DirectoryEntry::marketplaceResults,
+     [](const QByteArray& name) {
+         return R"({"publisher": {"publisherName": "p"}, "extensionName": ")" + name + R"("})";
+     },
+     R"({"extensionName": "x"})", &marketplaceAnswer, "extensions", R"(extension\u0073)"},
+};
+
+QStringList namesIn(const QList<DirectoryEntry>& entries)
+{
+    QStringList names;
+    for (const DirectoryEntry& entry : entries)
+        names.append(entry.id.section(u'.', -1));
+    return names;
+}
+
+} // namespace
+
+// The list readers build the first `limit` entries and no more, and still
+// judge the whole answer: an element that isn't an object or text that isn't
+// JSON further on counts as it does without a limit.
+TEST(DirectoryEntryRead, ListReadersBuildAtMostTheLimit)
+{
+    for (const ListShape& shape : listShapes) {
+        SCOPED_TRACE(shape.registry);
+        const QByteArray elements = shape.element("a0") + ", " + shape.unusable + ",\n" + shape.element("a2") + ", "
+            + shape.element("a3") + ", " + shape.element("a4") + ", " + shape.element("a5");
+        for (const QByteArray& key : {shape.key, shape.escapedKey}) {
+            SCOPED_TRACE(key.toStdString());
+            const QByteArray answer = shape.answer(elements, key);
+            EXPECT_EQ(namesIn(shape.read(answer, 3)), (QStringList{"a0", "a2", "a3"}));
+            EXPECT_EQ(namesIn(shape.read(answer, 1)), QStringList{"a0"});
+            EXPECT_TRUE(shape.read(answer, 0).isEmpty());
+            EXPECT_EQ(namesIn(shape.read(answer, DirectoryEntry::allEntries)),
+                      (QStringList{"a0", "a2", "a3", "a4", "a5"}));
+
+            EXPECT_TRUE(shape.read(shape.answer(elements + ", 7", key), 3).isEmpty());
+            EXPECT_TRUE(shape.read(shape.answer(elements + ", [" + shape.element("a6") + "]", key), 3).isEmpty());
+            EXPECT_THROW(shape.read(shape.answer(elements + ", " + shape.element("a6 \"broken"), key), 3),
+                         JsonError);
+            EXPECT_THROW(shape.read(shape.answer(elements, key) + "}", 3), JsonError);
+        }
+    }
+}
+
+// Where an answer gives its key twice, the reader of the whole document
+// decides which list counts, with or without a limit.
+TEST(DirectoryEntryRead, AKeyGivenTwiceCountsAsTheJsonReaderReadsIt)
+{
+    for (const ListShape& shape : listShapes) {
+        SCOPED_TRACE(shape.registry);
+        const QByteArray twice = shape.answer(shape.element("first"), shape.key + "\": [" + shape.element("second")
+                                                                           + "], \"" + shape.key);
+        // The document as the JSON reader keeps it holds one of the two.
+        const QByteArray kept = QJsonDocument(json::parse(twice).toObject()).toJson(QJsonDocument::Compact);
+        ASSERT_NE(kept.contains("first"), kept.contains("second")) << kept.toStdString();
+        const QStringList chosen{kept.contains("first") ? QStringLiteral("first") : QStringLiteral("second")};
+        EXPECT_EQ(namesIn(shape.read(twice, DirectoryEntry::allEntries)), chosen);
+        EXPECT_EQ(namesIn(shape.read(twice, 40)), chosen);
+    }
+}

@@ -16,7 +16,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QStandardPaths>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,57 @@ QByteArray manyResults(const QString& listKey, int count)
     if (listKey == QLatin1String("results"))
         return QJsonDocument(QJsonObject{{"results", QJsonArray{QJsonObject{{"extensions", list}}}}}).toJson();
     return QJsonDocument(QJsonObject{{listKey, list}}).toJson();
+}
+
+// Occupies every thread of the shared pool until released, so that work
+// queued there meanwhile waits. The semaphores outlive this object: a thread
+// may still be leaving them when it goes.
+struct BusyPool {
+    BusyPool()
+        : threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < threads; ++i) {
+            QThreadPool::globalInstance()->start([started = started, gate = gate] {
+                started->release();
+                gate->acquire();
+            });
+        }
+        if (!started->tryAcquire(threads, 5000))
+            ADD_FAILURE() << "the shared pool is busy with something else";
+    }
+    ~BusyPool() { release(); }
+    void release()
+    {
+        gate->release(threads - released);
+        released = threads;
+    }
+
+    int threads;
+    int released = 0;
+    std::shared_ptr<QSemaphore> started = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+};
+
+QCoro::Task<QStringList> idsFrom(QCoro::Task<QList<DirectoryEntry>> search)
+{
+    const QList<DirectoryEntry> entries = co_await std::move(search);
+    co_return idsOf(entries);
+}
+
+QCoro::Task<QStringList> idsFrom(QCoro::Task<Lookup> lookup)
+{
+    const Lookup entry = co_await std::move(lookup);
+    co_return entry ? QStringList{entry->id} : QStringList();
+}
+
+// Runs `task` on its own, leaving its ids (or "error") in `ids` at its end.
+QCoro::Task<void> keepIds(QCoro::Task<QStringList> task, std::shared_ptr<std::optional<QStringList>> ids)
+{
+    try {
+        *ids = co_await std::move(task);
+    } catch (...) {
+        *ids = QStringList{QStringLiteral("error")};
+    }
 }
 
 // The address of a server that is gone: nothing listens there any more.
@@ -568,4 +622,74 @@ TEST(PackageDirectoryRequests, GetAndPostAcceptOnlyA200AnswerWithinTheLimit)
     EXPECT_EQ(
         awaitOutcome(PackageDirectory::postJSON(session, server.url(QStringLiteral("/huge")), "{}")).errorAs<UrlError>(),
         UrlError(UrlError::Code::dataLengthExceedsMaximum, server.url(QStringLiteral("/huge"))));
+}
+
+// No registry answer is read on the caller's thread, whatever the registry
+// and whatever was asked: with the shared pool occupied, an answer that has
+// arrived waits there, and is read once the pool is free.
+TEST(PackageDirectoryRequests, EveryAnswerIsReadOnThePool)
+{
+    Registries registries;
+    Server& server = registries.server;
+    server.get(QStringLiteral("/api/-/search"), {200, manyResults(QStringLiteral("extensions"), 100)});
+    server.route("POST", marketplacePath, {200, manyResults(QStringLiteral("results"), 100)});
+    server.get(QStringLiteral("/-/v1/search"), {200, manyResults(QStringLiteral("objects"), 100)});
+    server.get(QStringLiteral("/api/v1/crates"), {200, manyResults(QStringLiteral("crates"), 100)});
+    server.get(QStringLiteral("/typescript/latest"), {200, R"({"name": "typescript", "version": "5.4.5"})"});
+    server.get(QStringLiteral("/pypi/Ruff/json"), {200, R"({"info": {"name": "Ruff"}})"});
+    server.get(QStringLiteral("/api/v1/crates/ripgrep"), {200, R"({"crate": {"name": "ripgrep"}})"});
+    server.get(QStringLiteral("/api/acme/tool"), {200, R"({"namespace": "acme", "name": "tool"})"});
+    QNetworkAccessManager manager;
+    int answers = 0;
+    QObject::connect(&manager, &QNetworkAccessManager::finished, &manager, [&answers] { ++answers; });
+    PackageDirectory directory(&manager);
+    // npm's registry setting is read first, and once.
+    ASSERT_FALSE(awaitOutcome(directory.searchPackages(QStringLiteral("x"), PackageManager::npm)).error);
+
+    QStringList firstPage;
+    QStringList firstExtensions;
+    for (int index = 0; index < 40; ++index) {
+        firstPage.append(QStringLiteral("pkg-%1").arg(index));
+        firstExtensions.append(QStringLiteral("acme.pkg-%1").arg(index));
+    }
+    const struct {
+        const char* asked;
+        QCoro::Task<QStringList> (*ask)(PackageDirectory&);
+        QStringList ids;
+    } rows[] = {
+        {"npm search", [](PackageDirectory& d) { return idsFrom(d.searchPackages("x", PackageManager::npm)); },
+         firstPage},
+        {"crates.io search", [](PackageDirectory& d) { return idsFrom(d.searchPackages("x", PackageManager::cargo)); },
+         firstPage},
+        {"Open VSX search", [](PackageDirectory& d) { return idsFrom(d.searchExtensions("x", Editor::cursor)); },
+         firstExtensions},
+        {"Marketplace search", [](PackageDirectory& d) { return idsFrom(d.searchExtensions("x", Editor::vscode)); },
+         firstExtensions},
+        {"npm lookup", [](PackageDirectory& d) { return idsFrom(d.package(PackageManager::npm, "typescript")); },
+         {"typescript"}},
+        {"pipx search", [](PackageDirectory& d) { return idsFrom(d.searchPackages("Ruff", PackageManager::pipx)); },
+         {"ruff"}},
+        {"uv lookup", [](PackageDirectory& d) { return idsFrom(d.package(PackageManager::uv, "Ruff")); }, {"ruff"}},
+        {"crates.io lookup", [](PackageDirectory& d) { return idsFrom(d.package(PackageManager::cargo, "ripgrep")); },
+         {"ripgrep"}},
+        {"Open VSX lookup", [](PackageDirectory& d) { return idsFrom(d.extension(Editor::cursor, "acme.tool")); },
+         {"acme.tool"}},
+        {"Marketplace lookup", [](PackageDirectory& d) { return idsFrom(d.extension(Editor::vscode, "acme.tool")); },
+         {"acme.pkg-0"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asked);
+        BusyPool busy;
+        const int answersBefore = answers;
+        const auto ids = std::make_shared<std::optional<QStringList>>();
+        QCoro::Task<void> running = keepIds(row.ask(directory), ids);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers == answersBefore + 1; }));
+        // Whatever the answer's arrival set off on this thread has run.
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(ids->has_value()) << "read on the caller's thread";
+        busy.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ids->has_value(); }));
+        EXPECT_EQ(**ids, row.ids);
+    }
 }
