@@ -19,7 +19,7 @@ public:
 
 signals:
     // The open list went away, an entry picked or not (Escape, a click
-    // outside, Tab); a pick's `activated` follows.
+    // outside); a pick's `activated` follows.
     void listClosed();
 
 protected:

@@ -242,7 +242,7 @@ public:
             if (view)
                 view->choose(name, state);
         });
-        // Closed without a pick (Escape, a click elsewhere, Tab), the picker
+        // Closed without a pick (Escape, a click elsewhere), the picker
         // goes too and the list has the keys again: once the pop-up has
         // given the focus back, so that the list takes it over, and only
         // while the picker is still this row's editor.
