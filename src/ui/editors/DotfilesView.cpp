@@ -16,6 +16,7 @@
 #include "ui/common/Symbols.h"
 #include "ui/editors/DotfilesPreviewView.h"
 #include "ui/editors/FormParts.h"
+#include "ui/editors/RowPicker.h"
 #include "ui/items/FilePanel.h"
 
 #include <QAbstractListModel>
@@ -155,7 +156,7 @@ public:
             },
             location));
 
-        auto* method = new QComboBox(this);
+        auto* method = new RowPicker(this);
         method->setObjectName(QStringLiteral("dotfileMethod"));
         method->setFixedWidth(style::points(methodWidth));
         method->setAccessibleName(DotfilesView::tr("Restore method for %1").arg(draft.source));

@@ -2,12 +2,14 @@
 
 #include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
+#include "ui/editors/RowPicker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +17,10 @@
 
 namespace tolva {
 namespace {
+
+// The menu is as wide as its widest title up to this; the setup's own
+// value, which can be any length, is cut to fit.
+constexpr int widestMenu = 220;
 
 // A number field whose typed number may lie outside the range: it is
 // clamped when the edit ends, rather than refused key by key.
@@ -72,12 +78,13 @@ PresetRow::PresetRow(const MacPreference::Preset& preset, const Choice& choice, 
     , m_choice(choice)
     , m_title(plainText::label(preset.title, this))
     , m_number(new ClampingSpinBox(this))
-    , m_menu(new QComboBox(this))
+    , m_menu(new RowPicker(this))
 {
     setObjectName(QStringLiteral("presetRow"));
     m_title->setObjectName(QStringLiteral("presetTitle"));
     m_menu->setObjectName(QStringLiteral("presetMenu"));
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_menu->setMaximumWidth(style::points(widestMenu));
     m_menu->setAccessibleName(preset.title);
     m_number->setObjectName(QStringLiteral("presetNumber"));
     m_number->setAccessibleName(tr("Value"));
@@ -217,15 +224,25 @@ void PresetRow::write(const Choice& choice)
     emit choiceChanged(choice);
 }
 
+int PresetRow::titleRoom() const
+{
+    QStyleOptionComboBox option;
+    option.initFrom(m_menu);
+    option.rect = QRect(0, 0, m_menu->maximumWidth(), m_menu->fontMetrics().height() * 2);
+    return m_menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, m_menu).width();
+}
+
 void PresetRow::showChoice()
 {
     const QList<Entry> wanted = entries();
     if (wanted != m_shownEntries) {
         const QSignalBlocker blocker(m_menu);
         m_menu->clear();
+        const QFontMetrics metrics = m_menu->fontMetrics();
+        const int room = titleRoom();
         for (const Entry& entry : wanted) {
             if (entry.tag)
-                m_menu->addItem(entry.title, QVariant::fromValue(*entry.tag));
+                m_menu->addItem(metrics.elidedText(entry.title, Qt::ElideRight, room), QVariant::fromValue(*entry.tag));
             else
                 m_menu->insertSeparator(m_menu->count());
         }

@@ -2,6 +2,7 @@
 
 #include "model/MacPreference.h"
 #include "model/MacPreferenceValue.h"
+#include "ui/editors/RowPicker.h"
 
 #include <QHashFunctions>
 #include <QMetaType>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <variant>
 
-class QComboBox;
 class QLabel;
 class QSpinBox;
 
@@ -119,6 +119,8 @@ private:
     QList<Entry> entries() const;
     void write(const Choice& choice);
     void showChoice();
+    // The room for an entry's title in the widest menu.
+    int titleRoom() const;
 
     MacPreference::Preset m_preset;
     Choice m_choice;
@@ -126,7 +128,7 @@ private:
     QList<Entry> m_shownEntries;
     QLabel* m_title;
     QSpinBox* m_number;
-    QComboBox* m_menu;
+    RowPicker* m_menu;
 };
 
 } // namespace tolva

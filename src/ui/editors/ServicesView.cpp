@@ -10,6 +10,7 @@
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/editors/ListBar.h"
+#include "ui/editors/RowPicker.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -221,7 +223,8 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        auto* picker = new QComboBox(parent);
+        // It stores only an entry picked in its open list.
+        auto* picker = new RowPicker(parent);
         picker->setObjectName(QStringLiteral("servicePicker"));
         picker->addItem(ServicesView::tr("Don't Change"));
         picker->insertSeparator(1);
@@ -238,6 +241,17 @@ public:
             emit self->closeEditor(picker, QAbstractItemDelegate::NoHint);
             if (view)
                 view->choose(name, state);
+        });
+        // Closed without a pick (Escape, a click elsewhere), the picker
+        // goes too and the list has the keys again: once the pop-up has
+        // given the focus back, so that the list takes it over, and only
+        // while the picker is still this row's editor.
+        const QPersistentModelIndex row(index);
+        QObject::connect(picker, &RowPicker::listClosed, picker, [self, view, picker, row] {
+            QTimer::singleShot(0, picker, [self, view, picker, row] {
+                if (view && view->list()->indexWidget(row) == picker && !picker->isListOpen())
+                    emit self->closeEditor(picker, QAbstractItemDelegate::NoHint);
+            });
         });
         return picker;
     }

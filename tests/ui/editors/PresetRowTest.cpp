@@ -1,19 +1,30 @@
+#include "../Screenshots.h"
+
+#include "WaitUntil.h"
+
 #include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
 #include "ui/editors/PresetRow.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using namespace tolva;
+using namespace tolva::testing;
 
 namespace {
 
@@ -290,4 +301,127 @@ TEST(PresetRow, TitleStyleFollowsTheChoiceWhateverTheEnabledState)
     const PresetRow held(autohide(), Choice::systemDefault());
     EXPECT_NE(titleColor(unchanged, QPalette::Active), titleColor(held, QPalette::Active));
     EXPECT_NE(titleColor(held, QPalette::Active), titleColor(held, QPalette::Disabled));
+}
+
+// The setup's own value, of any length, is cut to the menu's widest: the
+// row, and the form of rows around it, stay as wide as the other rows.
+TEST(PresetRow, ALongValueOfItsOwnIsCutToTheMenu)
+{
+    const int widest = [] {
+        int width = 0;
+        for (const MacPreference::Preset& preset : MacPreference::presets())
+            width = std::max(width, PresetRow(preset, Choice::systemDefault()).menu()->sizeHint().width());
+        return width;
+    }();
+    const struct {
+        const char* name;
+        const MacPreference::Preset& preset;
+        MacPreferenceValue value;
+    } cases[] = {
+        {"10,000 letters", screenshotFormat(), Value::string(QString(10000, u'w'))},
+        {"10,000 letters in words", screenshotFormat(), Value::string(QStringLiteral("wide words ").repeated(910))},
+        {"10,000 wide characters", screenshotFormat(), Value::string(QString(10000, QChar(0x6F22)))},
+        {"10,000 letters over lines", screenshotFormat(), Value::string(QStringLiteral("line\n").repeated(2000))},
+        {"a long text where a Boolean belongs", autohide(), Value::string(QString(10000, u'w'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        auto* rows = new QVBoxLayout(&form);
+        auto* row = new PresetRow(c.preset, Choice::value(c.value));
+        rows->addWidget(row);
+        rows->addWidget(new PresetRow(dockSize(), Choice::unchanged()));
+        form.resize(720, form.sizeHint().height());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+        QComboBox& menu = *row->menu();
+        EXPECT_LE(menu.width(), std::max(widest, menu.maximumWidth()));
+        EXPECT_LE(form.minimumSizeHint().width(), 720);
+        EXPECT_LE(form.sizeHint().width(), 720);
+        EXPECT_TRUE(form.rect().contains(menu.geometry())) << "on screen";
+        const QString shown = menu.currentText();
+        EXPECT_TRUE(shown.contains(u'\u2026')) << "cut, not clipped";
+        EXPECT_LE(menu.fontMetrics().horizontalAdvance(shown), menu.width());
+        EXPECT_EQ(menu.itemData(menu.currentIndex()).value<Choice>(), Choice::value(c.value)) << "still its value";
+        EXPECT_TRUE(row->entryTitles().contains(
+            plainText::forLine(MacPreference::displayText(c.value, c.preset.domain, c.preset.key))));
+        if (QString(c.name) == "10,000 letters")
+            saveScreenshot(form, QStringLiteral("preset-row-long-value"));
+    }
+}
+
+// The menu stores an entry only when it is picked in its open list: keys and
+// wheel turns after the list closed, however it closed, leave the choice.
+TEST(PresetRow, OnlyAnEntryPickedInTheOpenListIsWritten)
+{
+    const struct {
+        const char* name;
+        std::function<void(QComboBox&, QWidget& beside)> close;
+        std::optional<Choice> written;
+    } closes[] = {
+        {"Escape", [](QComboBox& m, QWidget&) { QTest::keyClick(m.view(), Qt::Key_Escape); }, std::nullopt},
+        {"a click beside it",
+         [](QComboBox&, QWidget& beside) {
+             // Through the window, so that the open list has it first.
+             QTest::mouseClick(beside.window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               beside.mapTo(beside.window(), beside.rect().center()));
+         },
+         std::nullopt},
+        {"Return on Large",
+         [](QComboBox& m, QWidget&) {
+             QTest::keyClick(m.view(), Qt::Key_Down);
+             QTest::keyClick(m.view(), Qt::Key_Return);
+         },
+         Choice::value(Value::integer(64))},
+    };
+    const struct {
+        const char* name;
+        std::function<void(QComboBox&)> send;
+    } afters[] = {
+        {"Up", [](QComboBox& m) { QTest::keyClick(&m, Qt::Key_Up); }},
+        {"Down", [](QComboBox& m) { QTest::keyClick(&m, Qt::Key_Down); }},
+        {"Home", [](QComboBox& m) { QTest::keyClick(&m, Qt::Key_Home); }},
+        {"End", [](QComboBox& m) { QTest::keyClick(&m, Qt::Key_End); }},
+        {"Page Down", [](QComboBox& m) { QTest::keyClick(&m, Qt::Key_PageDown); }},
+        {"the letter s, as in Small and System Default", [](QComboBox& m) { QTest::keyClick(&m, Qt::Key_S); }},
+        {"the wheel",
+         [](QComboBox& m) {
+             const QPointF at = QRectF(m.rect()).center();
+             QWheelEvent event(at, m.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(&m, &event);
+         }},
+    };
+    for (const auto& close : closes) {
+        for (const auto& after : afters) {
+            SCOPED_TRACE(std::string(close.name) + ", then " + after.name);
+            QWidget form;
+            // The label stands to the side, never under the open list.
+            auto* line = new QHBoxLayout(&form);
+            auto* beside = new QLabel(QStringLiteral("beside"));
+            auto* row = new PresetRow(dockSize(), Choice::value(Value::integer(48)));
+            line->addWidget(beside);
+            line->addWidget(row);
+            form.show();
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            QComboBox& menu = *row->menu();
+            menu.setFocus();
+            QList<Choice> written;
+            QObject::connect(row, &PresetRow::choiceChanged, [&written](const Choice& choice) { written.append(choice); });
+
+            QTest::keyClick(&menu, Qt::Key_Space);
+            ASSERT_TRUE(waitUntil([&menu] { return menu.view()->isVisible(); }));
+            close.close(menu, *beside);
+            ASSERT_TRUE(waitUntil([&menu] { return !menu.view()->isVisible(); }));
+            after.send(menu);
+            settle();
+            after.send(menu);
+            const QList<Choice> expected = close.written ? QList<Choice>{*close.written} : QList<Choice>{};
+            EXPECT_EQ(written, expected);
+            EXPECT_EQ(row->choice(), close.written.value_or(Choice::value(Value::integer(48))));
+            EXPECT_EQ(selectedTitle(*row), close.written ? "Large" : "Medium");
+        }
+    }
 }

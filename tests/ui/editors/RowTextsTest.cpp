@@ -301,3 +301,41 @@ TEST(RowTexts, DataTextsAreDrawnWholeOnOneLine)
     column.resize(720, column.sizeHint().height());
     saveScreenshot(column, QStringLiteral("row-texts-hostile"));
 }
+
+// A data text of 10,000 characters is cut to its row: the Mac preferences
+// form stays as wide as its window, every preset's menu within it.
+TEST(RowTexts, ALongDataTextKeepsTheFormsWidth)
+{
+    const QString longText = QStringLiteral("wide").repeated(2500);
+    const struct {
+        const char* name;
+        MacPreference setting;
+    } rows[] = {
+        {"preset row, the setup's own value",
+         {QStringLiteral("com.apple.screencapture"), QStringLiteral("type"), MacPreferenceValue::string(longText)}},
+        {"custom setting row, value",
+         {QStringLiteral("com.example.tool"), QStringLiteral("Key"), MacPreferenceValue::string(longText)}},
+        {"custom setting row, key", {QStringLiteral("com.example.tool"), longText, MacPreferenceValue::string(plain)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowTestHome home;
+        SavedSetup setup = setupNamed(QStringLiteral("Preferences"), {});
+        setup.macPreferences = QList<MacPreference>{row.setting};
+        home.m().setSetups({setup});
+        ScriptedFilePanel panel;
+        MacPreferencesView view(home.m(), setup, panel);
+        view.resize(820, 900);
+        view.show();
+        QGuiApplication::processEvents(); // the scroll area lays its form out
+        EXPECT_LE(view.minimumSizeHint().width(), 820);
+        const QList<PresetRow*> presets = view.findChildren<PresetRow*>();
+        ASSERT_FALSE(presets.isEmpty());
+        for (PresetRow* preset : presets) {
+            const QRect menu(preset->menu()->mapTo(&view, QPoint()), preset->menu()->size());
+            EXPECT_TRUE(view.rect().contains(menu)) << preset->preset().title.toStdString();
+        }
+        if (&row == &rows[0])
+            saveScreenshot(view, QStringLiteral("row-texts-long-preset-value"));
+    }
+}

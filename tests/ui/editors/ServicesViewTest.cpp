@@ -11,6 +11,7 @@
 #include "ui/editors/ServicesView.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -419,4 +421,125 @@ TEST(ServicesView, ThePickersAreReachedFromTheKeyboard)
     ASSERT_TRUE(waitUntil([list] { return list->hasFocus(); }));
     EXPECT_EQ(policyTexts(storedServices(setup.id)), (QStringList{"mysql stopped", "redis stopped"}));
     EXPECT_EQ(list->currentIndex().row(), 1) << "the row stays current";
+}
+
+namespace {
+
+// A setup of three services with its editor shown, the list focused on the
+// middle row, mysql, stored `running`: every key that moves a closed combo
+// box would change it.
+struct KeyboardFixture {
+    KeyboardFixture()
+    {
+        setup = setupNamed(QStringLiteral("Keys"), {});
+        setup.services = QList<ServicePolicy>{policy("anvil", ServiceState::atLogin),
+                                              policy("mysql", ServiceState::running),
+                                              policy("redis", ServiceState::stopped)};
+        home.m().addSetup(setup);
+        view = std::make_unique<ServicesView>(home.m(), setup);
+        view->resize(640, 400);
+        view->show();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        list()->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(waitUntil([this] { return list()->hasFocus(); }));
+        QTest::keyClick(list(), Qt::Key_Down);
+        EXPECT_EQ(list()->currentIndex().row(), 1);
+    }
+
+    QListView* list() const { return view->list(); }
+    QComboBox* openEditor() const { return qobject_cast<QComboBox*>(list()->indexWidget(list()->currentIndex())); }
+
+    WindowTestHome home;
+    SavedSetup setup;
+    std::unique_ptr<ServicesView> view;
+};
+
+// A turn of the wheel over the current row's picker, whatever is there.
+void wheelOverPicker(QListView& list)
+{
+    const QRect row = list.visualRect(list.currentIndex());
+    const QPoint at(row.right() - 40, row.center().y());
+    QWidget* target = list.viewport()->childAt(at);
+    if (!target)
+        target = list.viewport();
+    const QPointF local = target->mapFrom(list.viewport(), at);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+// Space opens the current row's picker; however its list closes, a key or a
+// wheel turn after it is the list's, at once and once the picker is gone:
+// only an entry picked in the open list is stored.
+TEST(ServicesView, KeysAfterAClosedPickerNeverStoreAChoice)
+{
+    const QStringList asStored{"anvil atLogin", "mysql running", "redis stopped"};
+    const QStringList picked{"anvil atLogin", "redis stopped", "mysql atLogin"};
+    const struct {
+        const char* name;
+        std::function<void(KeyboardFixture&, QComboBox&)> close;
+        QStringList stored;
+    } closes[] = {
+        {"Escape", [](KeyboardFixture&, QComboBox& p) { QTest::keyClick(p.view(), Qt::Key_Escape); }, asStored},
+        {"a click outside",
+         [](KeyboardFixture& f, QComboBox&) {
+             // Through the window, so that the open list has it first.
+             QLabel* footer = f.view->footerLabel();
+             QTest::mouseClick(f.view->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               footer->mapTo(f.view.get(), footer->rect().center()));
+         },
+         asStored},
+        {"Return on Run at Login",
+         [](KeyboardFixture&, QComboBox& p) {
+             QTest::keyClick(p.view(), Qt::Key_Up);
+             QTest::keyClick(p.view(), Qt::Key_Return);
+         },
+         picked},
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return std::function<void(KeyboardFixture&)>(
+            [k, modifiers](KeyboardFixture& f) { QTest::keyClick(f.view->focusWidget(), k, modifiers); });
+    };
+    const struct {
+        const char* name;
+        std::function<void(KeyboardFixture&)> send;
+    } afters[] = {
+        {"the letter d, as in Don't Change", key(Qt::Key_D)},
+        {"Up", key(Qt::Key_Up)},
+        {"Down", key(Qt::Key_Down)},
+        {"keypad Up", key(Qt::Key_Up, Qt::KeypadModifier)},
+        {"Home", key(Qt::Key_Home)},
+        {"End", key(Qt::Key_End)},
+        {"Page Up", key(Qt::Key_PageUp)},
+        {"Page Down", key(Qt::Key_PageDown)},
+        {"the letter s, as in Stopped", key(Qt::Key_S)},
+        {"the letter d, as in Don't Change", key(Qt::Key_D)},
+        {"the wheel over the picker", [](KeyboardFixture& f) { wheelOverPicker(*f.list()); }},
+    };
+    for (const auto& close : closes) {
+        for (const auto& after : afters) {
+            SCOPED_TRACE(std::string(close.name) + ", then " + after.name);
+            KeyboardFixture f;
+            QTest::keyClick(f.list(), Qt::Key_Space);
+            QComboBox* picker = f.openEditor();
+            ASSERT_NE(picker, nullptr);
+            ASSERT_TRUE(waitUntil([picker] { return picker->view()->isVisible(); }));
+            close.close(f, *picker);
+            ASSERT_TRUE(waitUntil([picker] { return !picker->view()->isVisible(); }));
+
+            // At once, while the closed picker may still hold the focus.
+            after.send(f);
+            EXPECT_EQ(policyTexts(storedServices(f.setup.id)), close.stored);
+            // And once the picker has given the focus back to the list.
+            ASSERT_TRUE(waitUntil([&f] { return !f.openEditor() && f.view->focusWidget() == f.list(); }))
+                << "the list has the keys again";
+            after.send(f);
+            EXPECT_EQ(policyTexts(storedServices(f.setup.id)), close.stored);
+            EXPECT_EQ(policyTexts(f.view->setup().services), close.stored);
+            EXPECT_EQ(f.view->rows().size(), 3);
+        }
+    }
 }
