@@ -12,9 +12,8 @@ namespace tolva::http {
 namespace {
 
 // The watches of this thread's requests still awaited, so that a request
-// can tell whether others to its host were there first.
-thread_local QList<const TransferWatch*> openWatches;
-thread_local quint64 lastOrder = 0;
+// can tell whether others hold its host's connections.
+thread_local QList<TransferWatch*> openWatches;
 
 // What Qt pools connections by: scheme, host and port.
 QString originOf(const QUrl& url)
@@ -37,7 +36,6 @@ TransferWatch::TransferWatch(QNetworkAccessManager& manager, QNetworkReply& repl
     : m_manager(&manager)
     , m_url(reply.url())
     , m_origin(originOf(m_url))
-    , m_order(++lastOrder)
     , m_limits(limits)
     , m_minimumPerWindow(limits.minimumBytesPerSecond > 0
                              ? std::max<qint64>(1, limits.minimumBytesPerSecond * limits.stall.count() / 1000)
@@ -58,11 +56,8 @@ TransferWatch::TransferWatch(QNetworkAccessManager& manager, QNetworkReply& repl
     connect(&m_window, &QTimer::timeout, this, &TransferWatch::windowEnded);
     connect(&m_deadline, &QTimer::timeout, this, &TransferWatch::fail);
 
-    connect(&reply, &QNetworkReply::socketStartedConnecting, this, &TransferWatch::onTheWire);
-    connect(&reply, &QNetworkReply::encrypted, this, [this] {
-        onTheWire();
-        newPhase();
-    });
+    // Not socketStartedConnecting nor encrypted: Qt may tell them to another
+    // reply queued for the same host than the one the connection is for.
     connect(&reply, &QNetworkReply::requestSent, this, [this] {
         onTheWire();
         newPhase();
@@ -96,6 +91,13 @@ TransferWatch::TransferWatch(QNetworkAccessManager& manager, QNetworkReply& repl
 TransferWatch::~TransferWatch()
 {
     openWatches.removeOne(this);
+    // The queue moved: those behind this request get a whole stall limit to
+    // be sent.
+    for (TransferWatch* other : std::as_const(openWatches)) {
+        if (other->m_manager == m_manager && other->m_origin == m_origin && !other->m_onTheWire
+            && other->m_silence.isActive())
+            other->m_silence.start();
+    }
 }
 
 void TransferWatch::onTheWire()
@@ -123,7 +125,6 @@ void TransferWatch::leftTheWire(const QUrl& next)
     m_onTheWire = false;
     m_url = m_url.resolved(next);
     m_origin = originOf(m_url);
-    m_order = ++lastOrder;
     m_window.stop();
     if (m_limits.stall.count() > 0)
         m_silence.start();
@@ -173,14 +174,15 @@ void TransferWatch::silenceEnded()
     fail();
 }
 
-// Others to the same host, sent through the same manager before this one
-// and still open, may hold every connection Qt keeps for it. Each of them
-// is bounded by its own clocks, so the wait is too.
+// Others to the same host through the same manager that are on the wire
+// may hold every connection Qt keeps for it (Qt does not send in the order
+// asked). Each of them is bounded by its own clocks, so the wait is too;
+// requests that all wait with none on the wire are stalled, not queued.
 bool TransferWatch::queuedBehindOthers() const
 {
     return std::any_of(openWatches.cbegin(), openWatches.cend(), [this](const TransferWatch* other) {
         return other != this && other->m_manager == m_manager && other->m_origin == m_origin
-            && other->m_order < m_order;
+            && other->m_onTheWire;
     });
 }
 

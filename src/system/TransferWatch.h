@@ -48,7 +48,6 @@ private:
     const QNetworkAccessManager* m_manager;
     QUrl m_url; // of the current hop
     QString m_origin;
-    quint64 m_order;
     Limits m_limits;
     qint64 m_minimumPerWindow;
     std::function<void()> m_timedOut;
