@@ -260,9 +260,9 @@ TEST(HttpSend, ADeadlineEndsATransferThatKeepsMoving)
 TEST(HttpSend, ATrickleBelowTheMinimumRateStalls)
 {
     TestHttpServer server;
-    // 200 bytes a second, and 7.
-    server.get(QStringLiteral("/steady"), {200, QByteArray(150, 's'), "text/plain", {}, 0, 0, 5});
-    server.get(QStringLiteral("/trickle"), {200, QByteArray(10, 't'), "text/plain", {}, 0, 0, 150});
+    // Some 60 bytes a second, and 10: above and below a rate of 20.
+    server.get(QStringLiteral("/steady"), {200, QByteArray(40, 's'), "text/plain", {}, 0, 0, 15});
+    server.get(QStringLiteral("/trickle"), {200, QByteArray(10, 't'), "text/plain", {}, 0, 0, 100});
     QNetworkAccessManager manager;
     struct Case {
         const char* name;
@@ -271,7 +271,7 @@ TEST(HttpSend, ATrickleBelowTheMinimumRateStalls)
         bool answered;
     };
     const QList<Case> cases = {
-        {"well above the rate", QStringLiteral("/steady"), 20, true},
+        {"above the rate", QStringLiteral("/steady"), 20, true},
         {"below the rate", QStringLiteral("/trickle"), 20, false},
         {"below the default rate", QStringLiteral("/trickle"), std::nullopt, false},
         {"no rate: only silence stalls", QStringLiteral("/trickle"), 0, true},
@@ -284,7 +284,7 @@ TEST(HttpSend, ATrickleBelowTheMinimumRateStalls)
         const auto outcome = sendNow(manager, request);
         if (c.answered) {
             ASSERT_TRUE(outcome.value);
-            EXPECT_EQ(outcome.value->body.size(), c.path == QStringLiteral("/steady") ? 150 : 10);
+            EXPECT_EQ(outcome.value->body.size(), c.path == QStringLiteral("/steady") ? 40 : 10);
         } else {
             EXPECT_EQ(failure(outcome), UrlError::Code::timedOut);
         }
