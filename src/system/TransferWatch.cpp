@@ -72,12 +72,15 @@ TransferWatch::TransferWatch(QNetworkAccessManager& manager, QNetworkReply& repl
         if (m_silence.isActive())
             m_silence.start();
     });
+    // A report of nothing moved yet may come while the request is queued.
     connect(&reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        onTheWire();
+        if (received > 0)
+            onTheWire();
         moved(received, m_lastDownloaded);
     });
     connect(&reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        onTheWire();
+        if (sent > 0)
+            onTheWire();
         moved(sent, m_lastUploaded);
         // The body is out: what follows is the server's time to answer.
         if (total > 0 && sent == total)
