@@ -178,10 +178,12 @@ IconStore& IconStore::shared()
     return *store;
 }
 
-IconStore::IconStore(QNetworkAccessManager* session, QString directory, std::chrono::milliseconds transferDeadline)
+IconStore::IconStore(QNetworkAccessManager* session, QString directory, std::chrono::milliseconds transferDeadline,
+                     std::chrono::milliseconds stallLimit)
     : m_session(session)
     , m_directory(std::move(directory))
     , m_transferDeadline(transferDeadline)
+    , m_stallLimit(stallLimit)
 {
 }
 
@@ -438,7 +440,7 @@ QCoro::Task<IconStore::Fetched> IconStore::download(QUrl url, qint64 byteLimit)
     if (!isWebAddress(url) || byteLimit < 1)
         co_return Fetched{};
     http::Request request = http::Request::get(url);
-    request.timeout = std::chrono::seconds(requestTimeoutSeconds);
+    request.timeout = m_stallLimit;
     request.deadline = m_transferDeadline;
     request.maximumBodySize = byteLimit - 1;
     try {

@@ -53,6 +53,7 @@ public:
     static constexpr qint64 pageByteLimit = 2'000'000;   // bodies must be smaller
     static constexpr qint64 iconByteLimit = 1'000'000;
     static constexpr int requestTimeoutSeconds = 10;
+    static constexpr std::chrono::milliseconds defaultStallLimit{std::chrono::seconds(requestTimeoutSeconds)};
     // Longest time one request may take, so that a host that trickles its
     // answer can't hold its connections for as long as it likes.
     static constexpr std::chrono::milliseconds defaultTransferDeadline{std::chrono::seconds(30)};
@@ -62,7 +63,8 @@ public:
 
     // `session` belongs to the caller and must outlive the store.
     IconStore(QNetworkAccessManager* session, QString directory,
-              std::chrono::milliseconds transferDeadline = defaultTransferDeadline);
+              std::chrono::milliseconds transferDeadline = defaultTransferDeadline,
+              std::chrono::milliseconds stallLimit = defaultStallLimit);
     IconStore(const IconStore&) = delete;
     IconStore& operator=(const IconStore&) = delete;
     ~IconStore();
@@ -130,6 +132,7 @@ private:
     QNetworkAccessManager* m_session;
     QString m_directory;
     std::chrono::milliseconds m_transferDeadline;
+    std::chrono::milliseconds m_stallLimit;
     // Items whose sites gave no answer in this store's life.
     QSet<QString> m_unanswered;
     mutable std::mutex m_memoryLock;

@@ -1,5 +1,7 @@
 #include "system/Http.h"
 
+#include "model/Settings.h"
+#include "system/TransferWatch.h"
 #include "system/UrlError.h"
 
 #include <QCoroFuture>
@@ -8,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QPromise>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -91,26 +92,6 @@ bool isAnswer(QNetworkReply::NetworkError error, std::optional<int> status)
         return error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError;
     const int code = int(error);
     return code == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 200 && code < 300) || code >= 400;
-}
-
-// Fails the reply with timedOut after `milliseconds`, and again after each
-// pause that long when `stalls` (progress restarts the count).
-void limitTime(QNetworkReply* reply, int milliseconds, bool stalls, const std::shared_ptr<Progress>& progress)
-{
-    if (milliseconds <= 0)
-        return;
-    auto* const timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(milliseconds);
-    QObject::connect(timer, &QTimer::timeout, reply, [progress] { progress->giveUp(&Progress::timedOut); });
-    if (stalls) {
-        const auto restart = [timer] { timer->start(); };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
-        QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
-    }
-    timer->start();
 }
 
 void take(QNetworkReply& reply, const Request& asked, Progress& progress)
@@ -204,8 +185,12 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
     QNetworkRequest request(url);
     for (const auto& [name, value] : asked.headers)
         request.setRawHeader(name, value);
-    const int stallLimit = asked.timeout ? int(std::clamp<qint64>(asked.timeout->count(), 1, INT_MAX))
-                                         : manager.transferTimeout();
+    // Every request is bounded: without a limit of its own or the manager's,
+    // the program's setting applies.
+    int stallLimit = asked.timeout ? int(std::clamp<qint64>(asked.timeout->count(), 1, INT_MAX))
+                                   : manager.transferTimeout();
+    if (stallLimit <= 0)
+        stallLimit = int(std::clamp<qint64>(Settings::current().stalledTransferTimeout.count(), 1, INT_MAX));
     request.setAttribute(stallTimeoutAttribute, stallLimit);
     // Out of reach, so that only the timer below ends a stalled reply; 0
     // would mean the manager's.
@@ -223,9 +208,11 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
                      [raw, asked, progress] { refuseDeclaredOversize(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, asked, progress] { take(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::sslErrors, raw, [progress] { progress->certificateRejected = true; });
-    limitTime(raw, stallLimit, true, progress);
-    if (asked.deadline)
-        limitTime(raw, int(std::clamp<qint64>(asked.deadline->count(), 1, INT_MAX)), false, progress);
+    const TransferWatch::Limits limits{std::chrono::milliseconds(stallLimit),
+                                       asked.minimumBytesPerSecond.value_or(defaultMinimumBytesPerSecond),
+                                       asked.deadline};
+    auto timedOut = [progress] { progress->giveUp(&Progress::timedOut); };
+    const TransferWatch watch(manager, *raw, limits, std::move(timedOut));
 
     // A stop request may come from any thread; it is handled on the reply's.
     const QPointer<QNetworkReply> guard(raw);

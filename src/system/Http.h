@@ -26,10 +26,16 @@ struct Request {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body; // sent with POST and other methods that carry one
     // Longest pause without progress before the request fails with timedOut;
-    // none keeps the manager's own default (its transferTimeout).
+    // none keeps the manager's own default (its transferTimeout), or the
+    // settings' stalledTransferTimeout when the manager has none. It counts
+    // from when the request is on the wire, not while Qt queues it.
     std::optional<std::chrono::milliseconds> timeout;
-    // Longest time the whole transfer may take, however steadily it moves,
-    // before it fails with timedOut; none sets no such limit.
+    // A window as long as the stall limit that moves fewer bytes than this
+    // rate asks for stalls too, so a trickle ends like silence does; none
+    // keeps defaultMinimumBytesPerSecond, 0 asks only for some progress.
+    std::optional<qint64> minimumBytesPerSecond;
+    // Longest time the whole transfer may take on the wire, however steadily
+    // it moves, before it fails with timedOut; none sets no such limit.
     std::optional<std::chrono::milliseconds> deadline;
     // A larger answer fails with dataLengthExceedsMaximum as soon as it shows.
     std::optional<qint64> maximumBodySize;
@@ -53,6 +59,10 @@ struct Response {
     // The value of a header, matched case-insensitively; empty when absent.
     QByteArray header(const QByteArray& name) const;
 };
+
+// Far below any line that is worth waiting on, far above a host that holds
+// a connection open with a byte now and then.
+inline constexpr qint64 defaultMinimumBytesPerSecond = 1024;
 
 // The stall time-out that send enforces for a request, in milliseconds (0
 // for none), as an attribute of the QNetworkRequest the manager is given.

@@ -255,6 +255,46 @@ TEST(CatalogFetch, AStalledServerTimesOut)
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
 }
 
+// A server that declares a large body and then trickles it is never silent
+// for long, yet it stalls: a list fails the fetch, an analytics document is
+// left out, and the fetch ends either way.
+TEST(CatalogFetch, ATricklingServerStalls)
+{
+    struct Case {
+        const char* name;
+        QString trickling;
+        bool fetched;
+    };
+    const QList<Case> cases = {
+        {"the cask list", caskPath, false},
+        {"the formula list", formulaPath, false},
+        {"the formula counts", formulaCountsPath, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Service service;
+        service.server.get(c.trickling, {200, {}, "application/json", {}, 0, 5'000'000, 100});
+        service.manager.setTransferTimeout(300);
+        service.home.writeFile(QStringLiteral(".cache/tolva/catalog-v5.json"), "old cache");
+        // Ends a fetch that would never end by itself, so that the check fails instead.
+        std::stop_source giveUp;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&giveUp] { giveUp.request_stop(); });
+        guard.start(30000);
+        const auto outcome = service.run({1000}, giveUp.get_token());
+        if (c.fetched) {
+            ASSERT_TRUE(outcome.value);
+            EXPECT_FALSE(outcome.value->catalog.entries().isEmpty());
+            EXPECT_NE(readFile(service.cachePath()), QByteArray("old cache"));
+        } else {
+            ASSERT_TRUE(outcome.errorAs<UrlError>());
+            EXPECT_EQ(outcome.errorAs<UrlError>()->code, UrlError::Code::timedOut);
+            EXPECT_EQ(readFile(service.cachePath()), QByteArray("old cache"));
+        }
+    }
+}
+
 TEST(CatalogDownload, AcceptsOnlyAnHttp200Answer)
 {
     Service service;

@@ -55,6 +55,7 @@ struct Sites {
     TestHome home;
     std::unique_ptr<QNetworkAccessManager> manager{TestHttpServer::trustingManager()};
     std::chrono::milliseconds deadline = IconStore::defaultTransferDeadline;
+    std::chrono::milliseconds stallLimit = IconStore::defaultStallLimit;
     std::unique_ptr<IconStore> store = makeStore();
 
     Sites()
@@ -69,7 +70,7 @@ struct Sites {
 
     std::unique_ptr<IconStore> makeStore() const
     {
-        return std::make_unique<IconStore>(manager.get(), IconStore::defaultDirectory(), deadline);
+        return std::make_unique<IconStore>(manager.get(), IconStore::defaultDirectory(), deadline, stallLimit);
     }
 
     // A store that remembers nothing yet, over the same disk cache.
@@ -466,6 +467,34 @@ TEST(IconStoreLoad, EachRequestEndsByItsDeadline)
     const auto quick = sites.icon(sites.cask(QStringLiteral("quick"), sites.base() + QStringLiteral("/quick.png")));
     ASSERT_TRUE(quick);
     EXPECT_EQ(quick->image.size(), QSize(1, 1));
+}
+
+// A slow host with more icons than connections: the icons that wait their
+// turn are not given up while they wait, and each gets its icon.
+TEST(IconStoreLoad, IconsQueuedBehindASlowHostAreNotGivenUp)
+{
+    Sites sites;
+    sites.stallLimit = 1000ms;
+    sites.deadline = 1000ms;
+    sites.restart();
+    const QByteArray tiny = imageBytes(1, 1);
+    const int count = 13;
+    for (int n = 0; n < count; ++n)
+        sites.server.get(QStringLiteral("/slow%1.png").arg(n), {200, tiny, "image/png", {}, 500});
+    auto all = [&sites, count]() -> QCoro::Task<int> {
+        std::vector<QCoro::Task<std::optional<Icon>>> loading;
+        for (int n = 0; n < count; ++n) {
+            const QString name = QStringLiteral("slow%1").arg(n);
+            loading.push_back(sites.store->icon(sites.cask(name, sites.base() + u'/' + name + QStringLiteral(".png")), 64));
+        }
+        int found = 0;
+        for (QCoro::Task<std::optional<Icon>>& task : loading) {
+            const std::optional<Icon> icon = co_await std::move(task);
+            found += icon ? 1 : 0;
+        }
+        co_return found;
+    };
+    EXPECT_EQ(QCoro::waitFor(all()), count);
 }
 
 TEST(IconStoreInstalledApp, IconOfTheBundleInTheApplicationsFolders)

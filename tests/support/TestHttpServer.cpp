@@ -184,6 +184,16 @@ void TestHttpServer::handle(const void* rawRequest, void* rawResponse)
     response.status = answer.status;
     for (auto it = answer.headers.cbegin(); it != answer.headers.cend(); ++it)
         response.set_header(it.key().toStdString(), it.value().toStdString());
+    if (answer.fillerBytes > 0 && answer.trickleMilliseconds > 0) {
+        const auto pause = std::chrono::milliseconds(answer.trickleMilliseconds);
+        response.set_content_provider(
+            size_t(answer.fillerBytes), answer.contentType.toStdString(),
+            [pause, stopping = m_stopping](size_t, size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(pause);
+                return !stopping->load() && sink.write(" ", 1);
+            });
+        return;
+    }
     if (answer.fillerBytes > 0) {
         response.set_content_provider(
             size_t(answer.fillerBytes), answer.contentType.toStdString(),

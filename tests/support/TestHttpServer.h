@@ -33,8 +33,9 @@ public:
         // When above 0, the body is this many filler bytes made as they are
         // sent (with their Content-Length), in place of `body`.
         qint64 fillerBytes = 0;
-        // When above 0, the body goes out one byte at a time, each after a
-        // pause this long, like a host that trickles its answer.
+        // When above 0, the body (or the filler) goes out one byte at a
+        // time, each after a pause this long, like a host that trickles its
+        // answer.
         int trickleMilliseconds = 0;
     };
 

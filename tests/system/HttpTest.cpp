@@ -255,6 +255,141 @@ TEST(HttpSend, ADeadlineEndsATransferThatKeepsMoving)
     EXPECT_EQ(sendNow(manager, quick).value->body, QByteArray("quick"));
 }
 
+// A window as long as the stall limit must move the minimum rate's bytes,
+// so a host that trickles its answer stalls although it is never silent.
+TEST(HttpSend, ATrickleBelowTheMinimumRateStalls)
+{
+    TestHttpServer server;
+    // Some 60 bytes a second, and 10: above and below a rate of 20.
+    server.get(QStringLiteral("/steady"), {200, QByteArray(40, 's'), "text/plain", {}, 0, 0, 15});
+    server.get(QStringLiteral("/trickle"), {200, QByteArray(10, 't'), "text/plain", {}, 0, 0, 100});
+    QNetworkAccessManager manager;
+    struct Case {
+        const char* name;
+        QString path;
+        std::optional<qint64> minimumBytesPerSecond;
+        bool answered;
+    };
+    const QList<Case> cases = {
+        {"above the rate", QStringLiteral("/steady"), 20, true},
+        {"below the rate", QStringLiteral("/trickle"), 20, false},
+        {"below the default rate", QStringLiteral("/trickle"), std::nullopt, false},
+        {"no rate: only silence stalls", QStringLiteral("/trickle"), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = http::Request::get(server.url(c.path));
+        request.timeout = 500ms;
+        request.minimumBytesPerSecond = c.minimumBytesPerSecond;
+        const auto outcome = sendNow(manager, request);
+        if (c.answered) {
+            ASSERT_TRUE(outcome.value);
+            EXPECT_EQ(outcome.value->body.size(), c.path == QStringLiteral("/steady") ? 40 : 10);
+        } else {
+            EXPECT_EQ(failure(outcome), UrlError::Code::timedOut);
+        }
+    }
+}
+
+// Qt keeps six connections to a host and queues the other requests: their
+// stall limit and deadline count from when they are sent, not from when
+// they were asked for.
+TEST(HttpSend, AQueuedRequestIsNotAStalledOne)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/slow"), {200, "done", "text/plain", {}, 500});
+    QNetworkAccessManager manager;
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds timeout;
+        std::optional<std::chrono::milliseconds> deadline;
+    };
+    const QList<Case> cases = {
+        {"stall limit", 1000ms, std::nullopt},
+        {"deadline", 10s, 1000ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = server.requestCount(QStringLiteral("/slow"));
+        auto attempt = [&manager, &server, c]() -> QCoro::Task<bool> {
+            http::Request request = http::Request::get(server.url(QStringLiteral("/slow")));
+            request.timeout = c.timeout;
+            request.deadline = c.deadline;
+            const http::Response response = co_await http::send(manager, std::move(request));
+            co_return response.body == "done";
+        };
+        // Three rounds: the last request goes out when the first twelve are done.
+        auto all = [&attempt]() -> QCoro::Task<int> {
+            std::vector<QCoro::Task<bool>> running;
+            for (int n = 0; n < 13; ++n)
+                running.push_back(attempt());
+            int answered = 0;
+            for (QCoro::Task<bool>& task : running) {
+                try {
+                    answered += co_await std::move(task) ? 1 : 0;
+                } catch (const UrlError&) {
+                }
+            }
+            co_return answered;
+        };
+        EXPECT_EQ(QCoro::waitFor(all()), 13);
+        EXPECT_EQ(server.requestCount(QStringLiteral("/slow")) - before, 13);
+    }
+}
+
+// A request that waited in the queue gets its own stall limit once sent,
+// and that limit ends it.
+TEST(HttpSend, AQueuedRequestStallsByItsOwnLimitOnceSent)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/silent"), {200, "late", "text/plain", {}, 2000});
+    QNetworkAccessManager manager;
+    auto attempt = [&manager, &server]() -> QCoro::Task<UrlError::Code> {
+        http::Request request = http::Request::get(server.url(QStringLiteral("/silent")));
+        request.timeout = 300ms;
+        try {
+            co_await http::send(manager, std::move(request));
+        } catch (const UrlError& error) {
+            co_return error.code;
+        }
+        co_return UrlError::Code::unknown;
+    };
+    auto all = [&attempt]() -> QCoro::Task<QList<UrlError::Code>> {
+        std::vector<QCoro::Task<UrlError::Code>> running;
+        for (int n = 0; n < 7; ++n)
+            running.push_back(attempt());
+        QList<UrlError::Code> codes;
+        for (QCoro::Task<UrlError::Code>& task : running)
+            codes.append(co_await std::move(task));
+        co_return codes;
+    };
+    const QList<UrlError::Code> codes = QCoro::waitFor(all());
+    EXPECT_EQ(codes, QList<UrlError::Code>(7, UrlError::Code::timedOut));
+    // The seventh reached the server before it was given up.
+    EXPECT_EQ(server.requestCount(QStringLiteral("/silent")), 7);
+}
+
+// Each hop of a redirect has the whole stall limit; the deadline covers
+// them all.
+TEST(HttpSend, EachRedirectHopHasItsOwnStallLimit)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/first"), {302, "", "text/plain", {{"Location", "/second"}}, 600});
+    server.get(QStringLiteral("/second"), {200, "arrived", "text/plain", {}, 600});
+    QNetworkAccessManager manager;
+
+    auto stalls = http::Request::get(server.url(QStringLiteral("/first")));
+    stalls.timeout = 1000ms;
+    const auto followed = sendNow(manager, stalls);
+    ASSERT_TRUE(followed.value);
+    EXPECT_EQ(followed.value->body, QByteArray("arrived"));
+
+    auto overruns = http::Request::get(server.url(QStringLiteral("/first")));
+    overruns.timeout = 10s;
+    overruns.deadline = 1000ms;
+    EXPECT_EQ(failure(sendNow(manager, overruns)), UrlError::Code::timedOut);
+}
+
 // A connection that fails just as the stall limit runs out ends its reply
 // once: an abort while the failure is on its way from Qt's network thread
 // is reported as a second error.
