@@ -146,6 +146,7 @@ QCoro::Task<QByteArray> CatalogFetch::download(QUrl url, std::stop_token stop, q
 {
     http::Request request = http::Request::get(url);
     request.maximumBodySize = byteLimit;
+    request.deadline = downloadDeadline;
     const http::Response response = co_await http::send(*session, std::move(request), std::move(stop));
     if (response.status != 200)
         throw FetchError::http(url, response.status.value_or(0));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <stop_token>
@@ -29,6 +30,10 @@ public:
     static constexpr qint64 packageListByteLimit = qint64(128) << 20;
     static constexpr qint64 analyticsByteLimit = qint64(32) << 20;
     static constexpr qint64 appStoreByteLimit = qint64(8) << 20;
+    // The longest one download may take on the wire, however steadily it
+    // moves: a package list fits at some 50 KB/s, while a host that keeps a
+    // trickle just above the stall rate ends here rather than after hours.
+    static constexpr std::chrono::milliseconds defaultDownloadDeadline = std::chrono::minutes(10);
 
     struct Cached {
         Catalog catalog;
@@ -52,6 +57,7 @@ public:
     QNetworkAccessManager* session;
     QString cacheFile;
     double maxAge;
+    std::chrono::milliseconds downloadDeadline = defaultDownloadDeadline;
 
     // Downloads the four documents in parallel, builds the catalogue and
     // writes the cache with `now` as its date. Throws the error of either
@@ -61,7 +67,8 @@ public:
 
     // One GET through the session; the body when the status is 200. Throws
     // FetchError::http for any other answer and UrlError without one, or
-    // when the body is larger than `byteLimit` (dataLengthExceedsMaximum).
+    // when the body is larger than `byteLimit` (dataLengthExceedsMaximum) or
+    // the transfer outlasts `downloadDeadline` (timedOut).
     QCoro::Task<QByteArray> download(QUrl url, std::stop_token stop = {},
                                      qint64 byteLimit = appStoreByteLimit) const;
 

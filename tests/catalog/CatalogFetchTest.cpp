@@ -256,25 +256,34 @@ TEST(CatalogFetch, AStalledServerTimesOut)
 }
 
 // A server that declares a large body and then trickles it is never silent
-// for long, yet it stalls: a list fails the fetch, an analytics document is
-// left out, and the fetch ends either way.
+// for long, yet it ends: below the minimum rate it stalls, and a trickle that
+// stays above that rate meets the download's deadline. A list fails the
+// fetch, an analytics document is left out, and the fetch ends either way.
 TEST(CatalogFetch, ATricklingServerStalls)
 {
     struct Case {
         const char* name;
         QString trickling;
+        int bytesPerPause;
         bool fetched;
     };
     const QList<Case> cases = {
-        {"the cask list", caskPath, false},
-        {"the formula list", formulaPath, false},
-        {"the formula counts", formulaCountsPath, true},
+        {"the cask list, below the rate", caskPath, 1, false},
+        {"the formula list, below the rate", formulaPath, 1, false},
+        {"the formula counts, below the rate", formulaCountsPath, 1, true},
+        // 64 bytes every 20 ms is some three times the minimum rate.
+        {"the cask list, above the rate", caskPath, 64, false},
+        {"the formula list, above the rate", formulaPath, 64, false},
+        {"the cask counts, above the rate", caskCountsPath, 64, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Service service;
-        service.server.get(c.trickling, {200, {}, "application/json", {}, 0, 5'000'000, 100});
+        TestHttpServer::Response trickle{200, {}, "application/json", {}, 0, 5'000'000, c.bytesPerPause == 1 ? 100 : 20};
+        trickle.trickleBytes = c.bytesPerPause;
+        service.server.get(c.trickling, trickle);
         service.manager.setTransferTimeout(300);
+        service.fetch.downloadDeadline = std::chrono::milliseconds(1500);
         service.home.writeFile(QStringLiteral(".cache/tolva/catalog-v5.json"), "old cache");
         // Ends a fetch that would never end by itself, so that the check fails instead.
         std::stop_source giveUp;
@@ -292,6 +301,7 @@ TEST(CatalogFetch, ATricklingServerStalls)
             EXPECT_EQ(outcome.errorAs<UrlError>()->code, UrlError::Code::timedOut);
             EXPECT_EQ(readFile(service.cachePath()), QByteArray("old cache"));
         }
+        EXPECT_TRUE(guard.isActive());
     }
 }
 

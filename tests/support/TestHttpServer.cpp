@@ -186,11 +186,12 @@ void TestHttpServer::handle(const void* rawRequest, void* rawResponse)
         response.set_header(it.key().toStdString(), it.value().toStdString());
     if (answer.fillerBytes > 0 && answer.trickleMilliseconds > 0) {
         const auto pause = std::chrono::milliseconds(answer.trickleMilliseconds);
+        const auto chunk = std::make_shared<std::string>(size_t(std::max(answer.trickleBytes, 1)), ' ');
         response.set_content_provider(
             size_t(answer.fillerBytes), answer.contentType.toStdString(),
-            [pause, stopping = m_stopping](size_t, size_t, httplib::DataSink& sink) {
+            [pause, chunk, stopping = m_stopping](size_t, size_t length, httplib::DataSink& sink) {
                 std::this_thread::sleep_for(pause);
-                return !stopping->load() && sink.write(" ", 1);
+                return !stopping->load() && sink.write(chunk->data(), std::min(length, chunk->size()));
             });
         return;
     }
@@ -212,9 +213,10 @@ void TestHttpServer::handle(const void* rawRequest, void* rawResponse)
         const auto pause = std::chrono::milliseconds(answer.trickleMilliseconds);
         response.set_content_provider(
             body->size(), answer.contentType.toStdString(),
-            [body, pause, stopping = m_stopping](size_t offset, size_t, httplib::DataSink& sink) {
+            [body, pause, bytes = size_t(std::max(answer.trickleBytes, 1)),
+             stopping = m_stopping](size_t offset, size_t length, httplib::DataSink& sink) {
                 std::this_thread::sleep_for(pause);
-                return !stopping->load() && sink.write(body->data() + offset, 1);
+                return !stopping->load() && sink.write(body->data() + offset, std::min(length, bytes));
             });
         return;
     }

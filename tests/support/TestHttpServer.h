@@ -37,6 +37,9 @@ public:
         // time, each after a pause this long, like a host that trickles its
         // answer.
         int trickleMilliseconds = 0;
+        // How many bytes go out after each of those pauses: more than one
+        // makes a trickle that stays above a minimum rate.
+        int trickleBytes = 1;
     };
 
     struct Request {
