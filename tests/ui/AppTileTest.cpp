@@ -108,7 +108,8 @@ TEST(AppTile, LongTitlesTakeTwoLinesAtMost)
 }
 
 // A title is drawn with every character it holds: a control (U+009C would
-// cut the rest away) shows as a replacement mark, on either line.
+// cut the rest away, U+202E turn "gnp.exe" into "exe.png", U+2028 break the
+// line) shows as a replacement mark, on either line.
 TEST(AppTile, TitlesShowEveryCharacter)
 {
     WindowTestHome home;
@@ -119,6 +120,11 @@ TEST(AppTile, TitlesShowEveryCharacter)
     } cases[] = {
         {"one line", QStringLiteral("Safe\u009cEVIL"), QStringLiteral("Safe\ufffdEVIL")},
         {"second line", QStringLiteral("Safe Application Title Safe\u009cEVIL"), QStringLiteral("Safe\ufffdEVIL")},
+        {"an override", QStringLiteral("Viewer \u202Egnp.exe"), QStringLiteral("Viewer \ufffdgnp.exe")},
+        {"an override on the second line", QStringLiteral("Safe Application Title \u202Egnp.exe"),
+         QStringLiteral("\ufffdgnp.exe")},
+        {"a line separator", QStringLiteral("Up\u2028Down"), QStringLiteral("Up\ufffdDown")},
+        {"a closing isolate and a mark", QStringLiteral("Tool\u2069\u200F"), QStringLiteral("Tool\ufffd\ufffd")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +132,9 @@ TEST(AppTile, TitlesShowEveryCharacter)
         tile.resize(150, AppTile::tileHeight());
         const QString lines = tile.titleLines().join(u'|');
         EXPECT_TRUE(lines.contains(c.shown)) << lines.toStdString();
-        EXPECT_FALSE(lines.contains(QChar(0x9c)));
+        EXPECT_FALSE(lines.contains(QChar(0x9c)) || lines.contains(QChar(0x202E)) || lines.contains(QChar(0x2028))
+                     || lines.contains(QChar(0x200F)));
+        EXPECT_LE(lines.count(QChar(0x2069)), 1) << "no isolate closed but the title's own";
         EXPECT_EQ(tile.accessibleName(), c.title) << "the title itself is kept";
     }
 }

@@ -292,6 +292,12 @@ TEST(ApplySetupSheet, FollowsTheModelWhileOpen)
     for (int line = 0; line < lines.rowCount(); ++line)
         labels.append(lines.index(line, 0).data().toString());
     EXPECT_TRUE(labels.contains(QStringLiteral("2 already installed, skipped")));
+    // Its tooltip names them, each isolated on its own.
+    const QString skippedHelp
+        = lines.index(int(labels.indexOf(QStringLiteral("2 already installed, skipped"))), 0).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(skippedHelp.count(QChar(0x2068)), 2) << skippedHelp.toStdString();
+    EXPECT_EQ(skippedHelp.count(QChar(0x2069)), 2) << skippedHelp.toStdString();
+    EXPECT_TRUE(skippedHelp.contains(QStringLiteral("\u2068Wget\u2069"))) << skippedHelp.toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("~/.zshrc")));
     EXPECT_TRUE(labels.contains(QStringLiteral("Mac Preferences")));
 

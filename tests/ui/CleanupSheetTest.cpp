@@ -153,7 +153,7 @@ TEST(CleanupSheet, OnlyUnneededFormulaeRemovesThemThenCleans)
     EXPECT_FALSE(names->isVisibleTo(f.sheet.get())) << "folded at first";
     unneeded->click();
     EXPECT_TRUE(names->isVisibleTo(f.sheet.get()));
-    EXPECT_EQ(names->text(), QStringLiteral("libidn2, gettext"));
+    EXPECT_EQ(names->text(), QStringLiteral("\u2068libidn2\u2069, \u2068gettext\u2069")) << "each name isolated";
     EXPECT_EQ(f.buttons(), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Clean Up")}));
     saveScreenshot(*f.sheet, QStringLiteral("cleanup-ready"));
 

@@ -152,7 +152,9 @@ TEST(HistoryView, RowsShowDateSummaryAndHelp)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0]->summaryLabel()->text(), QStringLiteral("1 installed, 1 failed, 3 already there"));
     EXPECT_EQ(rows[0]->summaryLabel()->palette().color(QPalette::WindowText), style::color(style::SystemColor::red));
-    EXPECT_TRUE(rows[0]->summaryLabel()->toolTip().contains(QStringLiteral("Already there: A, B, and C")));
+    EXPECT_TRUE(rows[0]->summaryLabel()->toolTip().contains(
+        QStringLiteral("Already there: \u2068A\u2069, \u2068B\u2069, and \u2068C\u2069")))
+        << rows[0]->summaryLabel()->toolTip().toStdString();
     EXPECT_EQ(rows[1]->summaryLabel()->text(), QStringLiteral("Nothing changed, 1 already there"));
     EXPECT_EQ(rows[1]->summaryLabel()->palette().color(QPalette::WindowText),
               style::color(style::SystemColor::secondary));

@@ -176,7 +176,8 @@ TEST(ItemRow, TickedRowsPaintTheAccentCheckbox)
 // Names come from other people. U+009C once hid the rest of a title (Qt
 // reads it as the separator of length variants), other controls drew as
 // boxes that pushed the marks away from the title, and U+202E reversed what
-// followed. The row draws each of them as U+FFFD, isolated.
+// followed ("gnp.exe" drew as "exe.png"). The row draws each of them as
+// U+FFFD, isolated.
 TEST(ItemRow, HostileTitlesDrawWholeWithTheirMarksBesideThem)
 {
     QWidget host;
@@ -224,7 +225,7 @@ TEST(ItemRow, HostileTitlesDrawWholeWithTheirMarksBesideThem)
                                               pill.left() - boxedGeometry.title.left(), boxedGeometry.title.height()));
     EXPECT_GE(textEnd, pill.left() - 8 - 4) << "the mark follows the drawn title";
     EXPECT_EQ(plainText::forLine(controls),
-              QStringLiteral("\u2068A\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffdB\u202Egnp.exe\u2069"));
+              QStringLiteral("\u2068A\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffdB\ufffdgnp.exe\u2069"));
 
     QImage grab(640, 3 * ItemRow::height, QImage::Format_ARGB32);
     grab.fill(Qt::white);

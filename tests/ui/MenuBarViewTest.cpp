@@ -101,6 +101,9 @@ TEST(MenuBarView, NamesEachUpdateOnAShortLineAsWritten)
     const Item ampersand = formula(QStringLiteral("menubar-ampersand"));
     const Item control = formula(QStringLiteral("menubar-control"));
     const Item plain = formula(QStringLiteral("menubar-plain"));
+    const Item override = formula(QStringLiteral("menubar-override"));
+    const Item separator = formula(QStringLiteral("menubar-separator"));
+    const Item isolate = formula(QStringLiteral("menubar-isolate"));
     const QString sixty = QStringLiteral("Sixty Characters Fit Whole In The Menu As They Were Written!");
     ASSERT_EQ(sixty.size(), 60);
     TolvaAppFixture test;
@@ -109,16 +112,19 @@ TEST(MenuBarView, NamesEachUpdateOnAShortLineAsWritten)
         Catalog({WindowTestHome::entry(longTitle, QStringLiteral("Long Title ").repeated(910)),
                  WindowTestHome::entry(ampersand, QStringLiteral("Fish & Chips")),
                  WindowTestHome::entry(control, QStringLiteral("Safe App\u009cEVIL-HIDDEN-TEXT")),
-                 WindowTestHome::entry(plain, sixty)})));
+                 WindowTestHome::entry(plain, sixty),
+                 WindowTestHome::entry(override, QStringLiteral("Viewer \u202Egnp.exe")),
+                 WindowTestHome::entry(separator, QStringLiteral("Upper\u2028Lower\u2029Last")),
+                 WindowTestHome::entry(isolate, QStringLiteral("Mark\u200F\u2069\u2067\u061C"))})));
     QHash<Item, AvailableUpdate> updates;
-    for (const Item& item : {longTitle, ampersand, control, plain})
+    for (const Item& item : {longTitle, ampersand, control, plain, override, separator, isolate})
         updates.insert(item, AvailableUpdate{item, QStringLiteral("1.0"), QStringLiteral("1.1"), true, false});
     test.model.setUpdates(updates);
     settle();
     QMenu& menu = *app.menuBarExtraMenu();
     const QStringList entries = menuEntries(menu);
-    ASSERT_GE(entries.size(), 5);
-    QStringList rows = entries.mid(1, 4);
+    ASSERT_GE(entries.size(), 8);
+    QStringList rows = entries.mid(1, 7);
     std::sort(rows.begin(), rows.end());
     ASSERT_TRUE(rows[0].startsWith(QStringLiteral("!Fish")));
     EXPECT_EQ(rows[0], QStringLiteral("!Fish && Chips"));
@@ -126,8 +132,13 @@ TEST(MenuBarView, NamesEachUpdateOnAShortLineAsWritten)
     EXPECT_TRUE(rows[1].endsWith(QChar(0x2026))) << rows[1].toStdString();
     EXPECT_LE(rows[1].size() - 1, 60) << "60 characters at most, the ellipsis among them";
     EXPECT_GE(rows[1].size() - 1, 55);
-    EXPECT_EQ(rows[2], QStringLiteral("!Safe App\ufffdEVIL-HIDDEN-TEXT"));
-    EXPECT_EQ(rows[3], u'!' + sixty) << "60 characters show whole";
+    // Direction controls and line breaks show as U+FFFD: none turns the
+    // entry around or draws it on two lines over its neighbours.
+    EXPECT_EQ(rows[2], QStringLiteral("!Mark\ufffd\ufffd\ufffd\ufffd"));
+    EXPECT_EQ(rows[3], QStringLiteral("!Safe App\ufffdEVIL-HIDDEN-TEXT"));
+    EXPECT_EQ(rows[4], u'!' + sixty) << "60 characters show whole";
+    EXPECT_EQ(rows[5], QStringLiteral("!Upper\ufffdLower\ufffdLast"));
+    EXPECT_EQ(rows[6], QStringLiteral("!Viewer \ufffdgnp.exe"));
     // The menu is as wide as a line of about 60 characters, not the title.
     EXPECT_LT(menu.sizeHint().width(), menu.fontMetrics().averageCharWidth() * 100);
 }

@@ -23,8 +23,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tolva;
 using namespace tolva::testing;
@@ -279,7 +282,8 @@ TEST(RunView, TheBarCountsEndedStepsAndTheNoteAndSkippedItemsShowVerbatim)
     ASSERT_FALSE(view.skippedNote()->isHidden());
     EXPECT_EQ(view.skippedNote()->textFormat(), Qt::PlainText);
     EXPECT_EQ(view.skippedNote()->text(), QStringLiteral("Already installed, skipped: <b>Wget</b> and jq & co"));
-    EXPECT_EQ(view.skippedNote()->toolTip(), plainText::forToolTip(QStringLiteral("<b>Wget</b> and jq & co")));
+    EXPECT_EQ(view.skippedNote()->toolTip(),
+              QStringLiteral("<qt>\u2068&lt;b&gt;Wget&lt;/b&gt;\u2069 and \u2068jq &amp; co\u2069</qt>"));
 
     // All present: only the note and Done.
     model.setIsInstalling(false);
@@ -317,6 +321,118 @@ TEST(RunView, TheBarCountsEndedStepsAndTheNoteAndSkippedItemsShowVerbatim)
     for (const QString& line : lines)
         EXPECT_LE(note.fontMetrics().horizontalAdvance(line), note.width()) << line.toStdString();
     saveScreenshot(view, QStringLiteral("run-view-skipped-many"));
+}
+
+// Each skipped name keeps its place in the note: no name's direction
+// controls, line breaks or right-to-left letters reach the names, commas
+// and "and" after it.
+TEST(RunView, EachSkippedNameKeepsItsPlaceInTheNote)
+{
+    const struct {
+        const char* name;
+        QStringList titles;
+    } lists[] = {
+        {"an override", {QStringLiteral("\u202Egnp.exe"), QStringLiteral("Wget"), QStringLiteral("jq")}},
+        {"an Arabic name before digits",
+         {QStringLiteral("\u0645\u0631\u062D\u0628\u0627"), QStringLiteral("7zip"), QStringLiteral("jq")}},
+        {"a closing isolate and an embedding",
+         {QStringLiteral("ab\u2069\u202Bcd"), QStringLiteral("Wget"), QStringLiteral("jq")}},
+        {"a right-to-left mark", {QStringLiteral("Tool\u200F"), QStringLiteral("42"), QStringLiteral("jq")}},
+        {"a line separator", {QStringLiteral("Upper\u2028Lower"), QStringLiteral("Wget"), QStringLiteral("jq")}},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        WindowTestHome home;
+        TestModel& model = home.m();
+        QList<Item> skipped;
+        QList<CatalogEntry> entries;
+        for (const QString& title : list.titles) {
+            skipped.append(formula(QStringLiteral("runview-place-%1").arg(skipped.size())));
+            entries.append(WindowTestHome::entry(skipped.last(), title));
+        }
+        model.setCatalogState(AppModel::CatalogState::ready(Catalog(entries)));
+        model.setRun(RunState(InstallPlan{{}, skipped}));
+        RunView view(model);
+        view.resize(720, 480);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return view.skippedNote()->isVisible(); }));
+        settle();
+        const QStringList lines = view.skippedNote()->shownLines();
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'|').toStdString();
+        const QString& line = lines[0];
+        EXPECT_FALSE(line.contains(QChar(0x202E)) || line.contains(QChar(0x202B)) || line.contains(QChar(0x2028))
+                     || line.contains(QChar(0x200F)));
+
+        // Where each name lands, left to right: the leftmost and rightmost
+        // cursor positions of its characters.
+        QTextLayout layout(line, view.skippedNote()->font());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        laid.setLineWidth(100000);
+        layout.endLayout();
+        qreal previousRight = laid.cursorToX(int(line.indexOf(QStringLiteral("skipped:")) + 8));
+        qsizetype from = 0;
+        for (const QString& title : list.titles) {
+            const QString drawn = plainText::withoutControls(title);
+            const qsizetype start = line.indexOf(drawn, from);
+            ASSERT_GE(start, 0) << "drawn as it is, its controls replaced";
+            qreal left = 1e9;
+            qreal right = -1e9;
+            for (qsizetype index = start; index < start + drawn.size(); ++index) {
+                left = std::min(left, laid.cursorToX(int(index)));
+                right = std::max(right, laid.cursorToX(int(index)));
+            }
+            EXPECT_LT(previousRight, left) << title.toStdString() << " after what comes before it";
+            previousRight = right;
+            from = start + drawn.size();
+        }
+        const qsizetype and_ = line.indexOf(QStringLiteral(" and "));
+        ASSERT_GE(and_, 0);
+        EXPECT_LT(laid.cursorToX(int(and_ + 1)), laid.cursorToX(int(line.lastIndexOf(QStringLiteral("jq")))))
+            << "\"and\" before the last name";
+        EXPECT_EQ(view.skippedNote()->toolTip(), plainText::listForToolTip({}, list.titles));
+    }
+}
+
+// Names from fallback fonts draw whole in the note.
+TEST(RunView, SkippedNamesFromFallbackFontsDrawWhole)
+{
+    WindowTestHome home;
+    TestModel& model = home.m();
+    const QStringList titles{QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u064A\u062C\u062C"),
+                             QStringLiteral("Broken \ufffd Tool"), QStringLiteral("Party \U0001F389\U0001F600"),
+                             QStringLiteral("\U0001D49C\U0001D4B7 Script"), QStringLiteral("jpq gy")};
+    QList<Item> skipped;
+    QList<CatalogEntry> entries;
+    for (const QString& title : titles) {
+        skipped.append(formula(QStringLiteral("runview-fallback-%1").arg(skipped.size())));
+        entries.append(WindowTestHome::entry(skipped.last(), title));
+    }
+    model.setCatalogState(AppModel::CatalogState::ready(Catalog(entries)));
+    model.setRun(RunState(InstallPlan{{}, skipped}));
+    RunView view(model);
+    view.resize(560, 420);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.skippedNote()->isVisible(); }));
+    settle();
+    LimitedLinesLabel& note = *view.skippedNote();
+    const QStringList lines = note.shownLines();
+    ASSERT_FALSE(lines.isEmpty());
+    // The note is as high as its lines laid out in the fonts that draw them.
+    qreal needed = 0;
+    for (const QString& line : lines) {
+        QTextLayout layout(line, note.font());
+        layout.beginLayout();
+        const QTextLine laid = layout.createLine();
+        layout.endLayout();
+        needed += laid.height();
+    }
+    EXPECT_GE(note.contentsRect().height(), int(needed)) << "no line cut at the bottom";
+    saveScreenshot(view, QStringLiteral("run-view-skipped-fallback-fonts"));
 }
 
 // The rows are made once per plan: an opened Details stays open while the

@@ -116,14 +116,14 @@ TEST(SelectionBar, SummaryCountsTheSelectionAndWhatIsInstalled)
         QList<Item> selection;
         const char* summary;
         std::optional<QString> alreadyInstalled;
-        QString titles;
+        QStringList titles;
     } rows[] = {
         {"one", {}, {jq}, "1 item selected", std::nullopt, {}},
         {"three", {}, {jq, ripgrep, browser}, "3 items selected", std::nullopt, {}},
         {"two of three installed, one by its app bundle", {browser}, {jq, browser, editor}, "3 items selected",
-         QStringLiteral("2 already installed"), QStringLiteral("Bar Browser and Bar Editor")},
+         QStringLiteral("2 already installed"), {QStringLiteral("Bar Browser"), QStringLiteral("Bar Editor")}},
         {"installed only as an app bundle", {}, {jq, editor}, "2 items selected", QStringLiteral("1 already installed"),
-         QStringLiteral("Bar Editor")},
+         {QStringLiteral("Bar Editor")}},
     };
     for (const auto& row : rows) {
         BarFixture f;
@@ -133,7 +133,8 @@ TEST(SelectionBar, SummaryCountsTheSelectionAndWhatIsInstalled)
         EXPECT_EQ(f.bar->installedLabel()->isHidden(), !row.alreadyInstalled) << row.name;
         if (row.alreadyInstalled) {
             EXPECT_EQ(f.bar->installedLabel()->text(), *row.alreadyInstalled) << row.name;
-            EXPECT_EQ(f.bar->installedLabel()->toolTip(), plainText::forToolTip(row.titles)) << row.name;
+            // Each name isolated on its own.
+            EXPECT_EQ(f.bar->installedLabel()->toolTip(), plainText::listForToolTip({}, row.titles)) << row.name;
             // Secondary, though it sits on a button whose text colour it
             // would take otherwise.
             const QLabel& label = *f.bar->installedLabel();
@@ -327,6 +328,8 @@ TEST(SelectionBar, InstallWithoutHomebrewOffersItsInstaller)
     EXPECT_FALSE(f.bar->confirmation());
 }
 
+// Each skipped name isolated on its own, so that none turns the others
+// around.
 TEST(SelectionBar, ConfirmationSaysWhatThePlanDoes)
 {
     const QString first = QStringLiteral("Homebrew and the App Store will install these on this Mac.");
@@ -345,10 +348,13 @@ TEST(SelectionBar, ConfirmationSaysWhatThePlanDoes)
           QStringLiteral("App Store apps need you to be signed in to the App Store.")},
          true},
         {"one skipped", {browser}, {browser, jq}, QStringLiteral("Install 1 item?"),
-         {first, QStringLiteral("Already installed, skipped: Bar Browser.")}, true},
+         {first, QStringLiteral("Already installed, skipped: \u2068Bar Browser\u2069.")}, true},
         {"everything installed", {jq, browser}, {jq, browser, editor},
          QStringLiteral("Everything selected is already installed"),
-         {first, QStringLiteral("Already installed, skipped: jq, Bar Browser, and Bar Editor.")}, false},
+         {first,
+          QStringLiteral(
+              "Already installed, skipped: \u2068jq\u2069, \u2068Bar Browser\u2069, and \u2068Bar Editor\u2069.")},
+         false},
     };
     for (const auto& row : rows) {
         BarFixture f;

@@ -1,5 +1,7 @@
 #include "ui/common/PlainText.h"
 
+#include "catalog/LocaleFormat.h"
+
 #include <QLabel>
 #include <QMessageBox>
 
@@ -7,9 +9,37 @@ namespace tolva::plainText {
 
 namespace {
 
+constexpr QChar firstStrongIsolate(0x2068);
+constexpr QChar popDirectionalIsolate(0x2069);
+
+// The C0 and C1 controls, and the format characters that reorder or break
+// what follows them: the directional marks (the Arabic letter mark among
+// them), embeddings, overrides and isolates, and the line and paragraph
+// separators. The same class the command line replaces. The other format
+// characters stay: zero-width joiners and non-joiners shape scripts and
+// emoji, and the rest (soft hyphen, word joiner, byte order mark, tags)
+// neither move text nor break it.
 bool isControl(char16_t c)
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061C || c == 0x200E || c == 0x200F
+        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QStringList isolatedEach(const QStringList& names)
+{
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString& name : names)
+        shown.append(forLine(name));
+    return shown;
+}
+
+QString richToolTip(const QString& plain)
+{
+    QString escaped = plain.toHtmlEscaped();
+    escaped.replace(u'\n', QStringLiteral("<br>"));
+    // Rich text by its first tag, whatever the text holds.
+    return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
 }
 
 } // namespace
@@ -27,12 +57,22 @@ QString withoutControls(const QString& text, bool keepsLineBreaks)
 
 QString forLine(const QString& text)
 {
-    return QChar(0x2068) + withoutControls(text) + QChar(0x2069);
+    return firstStrongIsolate + withoutControls(text) + popDirectionalIsolate;
 }
 
 QString forLines(const QString& text)
 {
-    return QChar(0x2068) + withoutControls(text, true) + QChar(0x2069);
+    return firstStrongIsolate + withoutControls(text, true) + popDirectionalIsolate;
+}
+
+QString forList(const QStringList& names)
+{
+    return LocaleFormat::andList(isolatedEach(names));
+}
+
+QString joined(const QStringList& names, const QString& separator)
+{
+    return isolatedEach(names).join(separator);
 }
 
 QString forMenu(const QString& text)
@@ -44,10 +84,12 @@ QString forMenu(const QString& text)
 
 QString forToolTip(const QString& text)
 {
-    QString escaped = withoutControls(text, true).toHtmlEscaped();
-    escaped.replace(u'\n', QStringLiteral("<br>"));
-    // Rich text by its first tag, whatever the text holds.
-    return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
+    return richToolTip(withoutControls(text, true));
+}
+
+QString listForToolTip(const QString& lead, const QStringList& names)
+{
+    return richToolTip(withoutControls(lead, true) + forList(names));
 }
 
 QLabel* label(const QString& text, QWidget* parent)

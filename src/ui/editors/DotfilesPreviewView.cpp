@@ -114,8 +114,8 @@ public:
         const QFontMetrics bodyMetrics(option.font);
         const int height = headlineMetrics.height() + style::points(lineSpacing) + bodyMetrics.height();
         const int top = area.top() + (area.height() - height) / 2;
-        const QString destination = index.data(Qt::DisplayRole).toString();
-        const QString detail = index.data(DotfilesPreviewView::detailRole).toString();
+        const QString destination = plainText::forLine(index.data(Qt::DisplayRole).toString());
+        const QString detail = plainText::forLine(index.data(DotfilesPreviewView::detailRole).toString());
         painter->setFont(headline);
         painter->setPen(option.palette.color(QPalette::Text));
         painter->drawText(QRect(area.left(), top, textWidth, headlineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -120,7 +120,7 @@ public:
         QLabel* source = plainText::label(QString(), this);
         source->setObjectName(QStringLiteral("dotfileSource"));
         source->setFixedWidth(style::points(sourceWidth));
-        source->setText(source->fontMetrics().elidedText(draft.source, Qt::ElideMiddle, style::points(sourceWidth)));
+        source->setText(source->fontMetrics().elidedText(plainText::withoutControls(draft.source), Qt::ElideMiddle, style::points(sourceWidth)));
         source->setToolTip(plainText::forToolTip(draft.source));
         source->setAccessibleName(draft.source);
 

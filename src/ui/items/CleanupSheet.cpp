@@ -259,7 +259,7 @@ QWidget* CleanupSheet::buildForm(const CleanupPreview& preview)
         disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         disclosure->setAutoRaise(true);
         disclosure->setIconSize(QSize(style::points(12), style::points(12)));
-        QLabel* names = plainText::label(preview.unneeded.join(QStringLiteral(", ")), panel);
+        QLabel* names = plainText::label(plainText::joined(preview.unneeded, QStringLiteral(", ")), panel);
         names->setObjectName(QStringLiteral("cleanupUnneededNames"));
         names->setWordWrap(true);
         style::setTextColor(*names, style::SystemColor::secondary);

@@ -44,8 +44,7 @@ HistoryView::RunRow::RunRow(RunRecord record, QWidget* parent)
     m_summary->setObjectName(QStringLiteral("historyRunSummary"));
     const bool failed = m_record.failedCount() > 0;
     style::setTextColor(*m_summary, failed ? style::SystemColor::red : style::SystemColor::secondary);
-    const QString help = summaryHelp(m_record);
-    m_summary->setToolTip(help.isEmpty() ? QString() : plainText::forToolTip(help));
+    m_summary->setToolTip(summaryHelp(m_record));
 
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(rowInset, style::points(6), rowInset, style::points(6));
@@ -188,7 +187,7 @@ QString HistoryView::summaryHelp(const RunRecord& record)
 {
     if (!record.alreadyInstalledNames || record.alreadyInstalledNames->isEmpty())
         return {};
-    return tr("Already there: ") + LocaleFormat::andList(*record.alreadyInstalledNames);
+    return plainText::listForToolTip(tr("Already there: "), *record.alreadyInstalledNames);
 }
 
 QString HistoryView::runDate(const RunRecord& record)

@@ -63,8 +63,8 @@ public:
     // "2 installed, 1 updated", "Nothing changed, 4 already there",
     // "1 installed, 1 failed": plain numbers and words.
     static QString runSummary(const RunRecord& record);
-    // "Already there: " and the names as a list; empty when the record has
-    // no names, which shows no tooltip.
+    // The summary's tooltip: "Already there: " and the names as a list, each
+    // isolated on its own; empty when the record has no names.
     static QString summaryHelp(const RunRecord& record);
     // The run's date with a short time, in the user's locale.
     static QString runDate(const RunRecord& record);

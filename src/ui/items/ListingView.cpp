@@ -47,7 +47,9 @@ private:
     void elide()
     {
         const int room = contentsRect().width();
-        const QString shown = room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideMiddle, room) : m_full;
+        // Measured and cut as drawn: a control would draw as a box of its own width.
+        const QString full = plainText::withoutControls(m_full);
+        const QString shown = room > 0 ? fontMetrics().elidedText(full, Qt::ElideMiddle, room) : full;
         if (text() != shown)
             setText(shown);
     }

@@ -315,9 +315,12 @@ void RunView::refresh()
     const QList<Item>& skipped = run.plan.alreadyInstalled;
     m_skipped->setVisible(!skipped.isEmpty());
     if (!skipped.isEmpty()) {
-        const QString titles = model.formattedTitles(skipped);
-        m_skipped->setText(tr("Already installed, skipped: ") + titles);
-        m_skipped->setToolTip(plainText::forToolTip(titles));
+        QStringList titles;
+        titles.reserve(skipped.size());
+        for (const Item& item : skipped)
+            titles.append(model.displayEntry(item).title);
+        m_skipped->setList(tr("Already installed, skipped: "), titles);
+        m_skipped->setToolTip(plainText::listForToolTip({}, titles));
     }
 
     // The buttons: the stop buttons while it runs, the others once it ended.

@@ -1,5 +1,6 @@
 #include "ui/window/ApplySetupSheet.h"
 
+#include "catalog/LocaleFormat.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
@@ -53,9 +54,9 @@ QList<Item> installItems(const InstallPlan& plan)
     return items;
 }
 
-ApplySetupSheet::Row note(const QString& text, const QString& help = {})
+ApplySetupSheet::Row note(const QString& text, const QStringList& names = {})
 {
-    return ApplySetupSheet::Row{text, {}, std::nullopt, true, help};
+    return ApplySetupSheet::Row{text, {}, std::nullopt, true, LocaleFormat::andList(names), names};
 }
 
 } // namespace
@@ -110,7 +111,11 @@ QList<ApplySetupSheet::Group> ApplySetupSheet::groups(const AppModel& model, con
         const int skipped = int(plan.alreadyInstalled.size());
         const QString text = setup.items.isEmpty() ? tr("None in this setup")
                                                    : tr("%n already installed, skipped", nullptr, skipped);
-        packages.rows.append(note(text, model.formattedTitles(plan.alreadyInstalled)));
+        QStringList titles;
+        titles.reserve(plan.alreadyInstalled.size());
+        for (const Item& item : plan.alreadyInstalled)
+            titles.append(model.displayEntry(item).title);
+        packages.rows.append(note(text, titles));
     }
     groups.append(packages);
 
@@ -271,6 +276,8 @@ public:
             return !row || row->value.isEmpty() ? data(index, Qt::DisplayRole)
                                                 : QVariant(row->label + QStringLiteral(", ") + row->value);
         case Qt::ToolTipRole:
+            if (row && !row->helpNames.isEmpty())
+                return plainText::listForToolTip({}, row->helpNames);
             if (row && !row->help.isEmpty())
                 return plainText::forToolTip(row->help);
             return {};

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -41,6 +42,9 @@ public:
         std::optional<CatalogEntry> entry; // its icon leads the label
         bool isNote = false;
         QString help;
+        // When the help is a list of names, the names: its tooltip isolates
+        // each on its own.
+        QStringList helpNames;
         bool operator==(const Row&) const = default;
     };
     struct Group {

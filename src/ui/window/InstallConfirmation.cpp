@@ -38,8 +38,13 @@ InstallConfirmation::Content InstallConfirmation::content(const AppModel& model,
                                         : tr("Install %n items?", nullptr, int(toInstall.size()));
 
     QStringList lines{tr("Homebrew and the App Store will install these on this Mac.")};
-    if (!plan.alreadyInstalled.isEmpty())
-        lines.append(tr("Already installed, skipped: %1.").arg(model.formattedTitles(plan.alreadyInstalled)));
+    if (!plan.alreadyInstalled.isEmpty()) {
+        QStringList titles;
+        titles.reserve(plan.alreadyInstalled.size());
+        for (const Item& item : plan.alreadyInstalled)
+            titles.append(model.displayEntry(item).title);
+        lines.append(tr("Already installed, skipped: %1.").arg(plainText::forList(titles)));
+    }
     if (const qsizetype admin = adminItems(model, toInstall).size(); admin > 0)
         lines.append(tr("%1 need admin rights (Touch ID or your Mac password).").arg(admin));
     if (std::any_of(toInstall.cbegin(), toInstall.cend(), [](const Item& item) { return item.isMas(); }))

@@ -205,7 +205,11 @@ void SelectionBar::follow()
         = selectedWhere(model, [&model](const Item& item) { return model.isInstalled(item); });
     m_installed->setVisible(!alreadyInstalled.isEmpty());
     m_installed->setText(tr("%n already installed", nullptr, model.installedSelectionCount()));
-    m_installed->setToolTip(plainText::forToolTip(model.formattedTitles(alreadyInstalled)));
+    QStringList installedTitles;
+    installedTitles.reserve(alreadyInstalled.size());
+    for (const Item& item : alreadyInstalled)
+        installedTitles.append(model.displayEntry(item).title);
+    m_installed->setToolTip(plainText::listForToolTip({}, installedTitles));
 
     m_installedPart = installedPart(model);
     const int installedCount = int(m_installedPart.size());

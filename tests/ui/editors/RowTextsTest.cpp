@@ -7,6 +7,7 @@
 #include "ui/editors/MacPreferencesView.h"
 #include "ui/editors/PresetRow.h"
 #include "ui/editors/ServicesView.h"
+#include "ui/items/ItemRow.h"
 
 #include <QGuiApplication>
 #include <QListView>
@@ -14,6 +15,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -118,10 +120,14 @@ QString joined(const QList<TextRecorder::Item>& items)
     return all;
 }
 
+// A control as drawn: C0, C1, the line and paragraph separators, and the
+// directional marks, embeddings, overrides and isolates but the row's own
+// isolate around the text.
 bool isControl(QChar c)
 {
     const char16_t code = c.unicode();
-    return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0x2028 || code == 0x2029;
+    return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0x061C || code == 0x200E || code == 0x200F
+        || (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2067);
 }
 
 std::optional<qreal> baselineOf(const QList<TextRecorder::Item>& items, const QString& part)
@@ -210,13 +216,30 @@ QList<TextRecorder::Item> presetRow(const QString& value)
     return textsOf(row);
 }
 
+QList<TextRecorder::Item> itemRow(const QString& title, const QString& summary)
+{
+    QWidget host;
+    const QRect rect(0, 0, 640, ItemRow::height);
+    host.resize(rect.size());
+    TextRecorder recorder(rect.size());
+    QPainter painter(&recorder);
+    QStyleOptionViewItem option;
+    option.initFrom(&host);
+    option.rect = rect;
+    option.widget = &host;
+    ItemRow{WindowTestHome::entry(cask(QStringLiteral("row-texts")), title, summary)}.paint(painter, option, false);
+    painter.end();
+    return recorder.items();
+}
+
 const QString plain = QStringLiteral("plain");
 
 } // namespace
 
 // Every data text a row draws is drawn whole on one line: a control can't
-// cut it short (U+009C), draw as a box of its own, wrap the row, or turn
-// the texts after it around (U+202E).
+// cut it short (U+009C), draw as a box of its own, wrap the row (U+2028),
+// or turn the text or the texts after it around (U+202E, or a U+2069 that
+// would close the row's isolate early).
 TEST(RowTexts, DataTextsAreDrawnWholeOnOneLine)
 {
     const struct {
@@ -224,7 +247,7 @@ TEST(RowTexts, DataTextsAreDrawnWholeOnOneLine)
         QString text;
         QString head; // the text's first part as drawn
         QString tail; // its last part as drawn
-        bool overrides; // holds a direction override that must stay inside
+        bool overrides; // holds direction controls that must not reach outside
     } texts[] = {
         {"controls", QStringLiteral("ctl\u0007x\u009cHIDDEN"), QStringLiteral("ctl"), QStringLiteral("HIDDEN"), false},
         {"a string terminator", QStringLiteral("Safe\u009cEVIL"), QStringLiteral("Safe"), QStringLiteral("EVIL"),
@@ -233,6 +256,16 @@ TEST(RowTexts, DataTextsAreDrawnWholeOnOneLine)
          false},
         {"a right-to-left override", QStringLiteral("HEADZ \u202Egnp.exe TAILZ"), QStringLiteral("HEADZ"),
          QStringLiteral("TAILZ"), true},
+        {"embeddings and overrides", QStringLiteral("HEADE \u202Aa\u202Bb\u202Cc\u202Dd\u202Ee TAILE"),
+         QStringLiteral("HEADE"), QStringLiteral("TAILE"), true},
+        {"isolates, a closing one first", QStringLiteral("HEADI \u2069\u2066a\u2067b\u2068c TAILI"),
+         QStringLiteral("HEADI"), QStringLiteral("TAILI"), true},
+        {"directional marks", QStringLiteral("HEADM \u200Ea\u200Fb\u061Cc TAILM"), QStringLiteral("HEADM"),
+         QStringLiteral("TAILM"), true},
+        {"a line separator", QStringLiteral("first LINEC\u2028second LINED"), QStringLiteral("LINEC"),
+         QStringLiteral("LINED"), false},
+        {"a paragraph separator", QStringLiteral("first LINEE\u2029second LINEF"), QStringLiteral("LINEE"),
+         QStringLiteral("LINEF"), false},
     };
     const struct {
         const char* name;
@@ -268,6 +301,8 @@ TEST(RowTexts, DataTextsAreDrawnWholeOnOneLine)
                  {QStringLiteral("com.example.tool"), QStringLiteral("Key"), MacPreferenceValue::string(t)});
          }},
         {"preset row, the setup's own value", [](const QString& t) { return presetRow(t); }},
+        {"item row, title", [](const QString& t) { return itemRow(t, plain); }},
+        {"item row, summary", [](const QString& t) { return itemRow(plain, t); }},
     };
     for (const auto& row : rows) {
         for (const auto& text : texts) {
@@ -283,8 +318,8 @@ TEST(RowTexts, DataTextsAreDrawnWholeOnOneLine)
                 EXPECT_EQ(*head, *tail) << "one line";
             }
             if (text.overrides) {
-                const qsizetype isolate = all.indexOf(QChar(0x2068));
-                EXPECT_TRUE(isolate >= 0 && isolate < all.indexOf(QChar(0x202E))) << "isolated";
+                EXPECT_TRUE(all.contains(QChar(0x2068))) << "isolated";
+                EXPECT_EQ(all.count(QChar(0x2068)), all.count(QChar(0x2069))) << "no isolate closed but its own";
             }
         }
     }
