@@ -269,7 +269,7 @@ TEST(RunViewLongPlan, ARetryTakesEveryOldRowAwayAtOnceAndDeletesThemAll)
             before.append(row);
 
         const QList<InstallStep> retried = installs(QStringLiteral("longplan-f"), plan.count);
-        model.setRun(RunState(InstallPlan{retried, {}}));
+        model.setRun(RunState(InstallPlan{retried, {formula(QStringLiteral("longplan-f-there"))}}));
         view.refresh();
         EXPECT_TRUE(std::none_of(before.cbegin(), before.cend(),
                                  [](const QPointer<StepRow>& row) { return row && row->isVisible(); }))

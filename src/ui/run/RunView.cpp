@@ -410,6 +410,8 @@ void RunView::makeRows()
         const RunState& run = *m_model->run();
         for (qsizetype index = first; index < m_rows.size(); ++index)
             showState(*m_rows[index], run);
+        if (m_nextState >= first)
+            m_nextState = m_rows.size();
     }
     if (!madeAllRows())
         m_rowTimer->start(0);

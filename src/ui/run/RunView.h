@@ -90,7 +90,7 @@ public:
     bool madeAllRows() const { return m_rows.size() == m_rowSteps.size(); }
     // Whether every row shows the run as it is and no row of an earlier
     // plan is left.
-    bool caughtUp() const { return madeAllRows() && m_nextState == m_rows.size() && m_retired.isEmpty(); }
+    bool caughtUp() const { return madeAllRows() && m_nextState >= m_rows.size() && m_retired.isEmpty(); }
     LimitedLinesLabel* skippedNote() const { return m_skipped; }
     QPushButton* stopNowButton() const { return m_stopNow; }
     QPushButton* stopAfterButton() const { return m_stopAfter; }
