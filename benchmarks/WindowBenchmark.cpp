@@ -547,14 +547,16 @@ QString progressLine(int number)
 // A full console of 500 lines (what the model keeps of a running step)
 // taking `perRefresh` new lines at each of the run sheet's redraws: the
 // longest turn from the new lines to the frame drawn with them, in
-// main-thread time.
+// main-thread time. It starts full of lines of the same kind, or of short
+// ones where 500 of them would take gigabytes.
 void consoleFlood(benchmark::State& state, QString (*line)(int), int perRefresh)
 {
     constexpr qsizetype kept = 500;
+    QString (*first)(int) = line(0).size() > 100000 ? &shortLine : line;
     QStringList lines;
     int next = 0;
     while (lines.size() < kept)
-        lines.append(line(next++));
+        lines.append(first(next++));
     QDialog window;
     auto* console = new ConsoleView(lines, 200, &window);
     console->setGeometry(0, 0, 600, 200);
