@@ -494,6 +494,101 @@ void runSheetOfALongPlan(benchmark::State& state)
     state.counters["retry_ms"] = benchmark::Counter(retry, benchmark::Counter::kAvgIterations);
 }
 
+// A change to a run that reaches every row of a 2,000-step plan, on a sheet
+// that has made all its rows: 400 steps installed, one running, the rest
+// waiting. Reported is the longest turn of the event loop, in main-thread
+// time, from the change until the rows show it and any earlier rows are
+// gone.
+enum class RunChange { stopNow, stopAfter, runEndsSkippingTheRest, everyStepEnds, retryUnfinished, retryOneStep };
+
+void runSheetChange(benchmark::State& state, RunChange change)
+{
+    Window& shown = window();
+    InstallPlan plan;
+    for (const CatalogEntry& entry : shown.model->catalogState().catalog()->search(QString(), std::nullopt, 2000))
+        plan.steps.append(InstallStep{InstallStep::Action::install(entry.item), {}});
+    RunSheetModel model(CatalogFetch(&shown.session, CatalogFetch::defaultCacheFile()), TapFetch(&shown.session),
+                        AppModel::defaultLocalDataDirectory(), shown.defaults, &Homebrew::locate,
+                        Settings::current().applicationFolders, Kit::builtIn());
+    const Presentation sheetOf = windowPresentations::runSheet();
+    const qsizetype runningStep = 400;
+
+    double longestTurn = 0;
+    double turns = 0;
+    for (auto _ : state) {
+        // Not timed: the sheet with every row made, the run under way.
+        RunState run(plan);
+        for (qsizetype index = 0; index < runningStep; ++index)
+            run.outcomes.insert(plan.steps[index].action, RunState::Outcome::installed());
+        run.running = {plan.steps[runningStep]};
+        model.setLastRun(AppModel::RunKind::install({}));
+        model.setIsInstalling(true);
+        model.setIsPreparing(false);
+        model.setRun(run);
+        QDialog* sheet = sheetOf.build(model, shown.root.get());
+        sheet->open();
+        RunView* view = sheet->findChild<RunView*>();
+        while (!view->caughtUp())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        sheet->repaint();
+
+        const double busyBefore = threadSeconds();
+        switch (change) {
+        case RunChange::stopNow:
+        case RunChange::runEndsSkippingTheRest:
+        case RunChange::everyStepEnds: {
+            const bool skipped = change != RunChange::everyStepEnds;
+            for (qsizetype index = runningStep; index < plan.steps.size(); ++index)
+                run.outcomes.insert(plan.steps[index].action,
+                                    skipped ? RunState::Outcome::skipped(QStringLiteral("Stopped"))
+                                            : RunState::Outcome::installed());
+            run.running.clear();
+            run.stopRequested = change == RunChange::stopNow;
+            model.setIsInstalling(false);
+            model.setRun(run);
+            break;
+        }
+        case RunChange::stopAfter:
+            run.stopRequested = true;
+            model.setRun(run);
+            break;
+        case RunChange::retryUnfinished:
+            model.setIsPreparing(false);
+            model.setRun(RunState(InstallPlan{plan.steps.mid(runningStep), {}}));
+            break;
+        case RunChange::retryOneStep:
+            model.setRun(RunState(InstallPlan{plan.steps.mid(runningStep, 1), {}}));
+            break;
+        }
+        view->refresh(); // what its timer does on the next turn
+        QCoreApplication::processEvents();
+        sheet->repaint();
+        double longest = threadSeconds() - busyBefore;
+        // The turns after it, until the rows have caught up.
+        for (;;) {
+            const bool last = view->caughtUp();
+            const double turnBefore = threadSeconds();
+            QCoreApplication::processEvents();
+            sheet->repaint();
+            longest = std::max(longest, threadSeconds() - turnBefore);
+            turns += 1;
+            if (last)
+                break;
+        }
+        state.SetIterationTime(longest);
+        longestTurn = std::max(longestTurn, longest * 1000);
+
+        model.setIsInstalling(false);
+        model.setRun(std::nullopt);
+        delete sheet;
+        QCoreApplication::processEvents();
+    }
+    state.counters["steps"] = double(plan.steps.size());
+    state.counters["longest_turn_ms"] = longestTurn;
+    state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
+}
+
 // A line of a build's output, 10,000 characters long.
 QString longLine(int number)
 {
@@ -538,6 +633,71 @@ void refreshFullConsole(benchmark::State& state)
     state.counters["line_length"] = double(lines.first().size());
 }
 
+// Lines a tool writes, by their number.
+QString shortLine(int number)
+{
+    return QStringLiteral("==> Pouring package-%1--1.0.0.arm64_sonoma.bottle.tar.gz").arg(number);
+}
+
+QString millionCharacterLine(int number)
+{
+    return QStringLiteral("%1: ").arg(number).leftJustified(1000000, u'x');
+}
+
+// A download's progress drawn over itself: 200 states parted by carriage
+// returns.
+QString progressLine(int number)
+{
+    QString line;
+    for (int step = 1; step <= 200; ++step)
+        line += QStringLiteral("\r%1 %2%").arg(QString(step / 5, u'#'), -40).arg(number % 100 + step / 200.0, 0, 'f', 1);
+    return line;
+}
+
+// A full console of 500 lines (what the model keeps of a running step)
+// taking `perRefresh` new lines at each of the run sheet's redraws: the
+// longest turn from the new lines to the frame drawn with them, in
+// main-thread time. It starts full of lines of the same kind, or of short
+// ones where 500 of them would take gigabytes.
+void consoleFlood(benchmark::State& state, QString (*line)(int), int perRefresh)
+{
+    constexpr qsizetype kept = 500;
+    QString (*first)(int) = line(0).size() > 100000 ? &shortLine : line;
+    QStringList lines;
+    int next = 0;
+    while (lines.size() < kept)
+        lines.append(first(next++));
+    QDialog window;
+    auto* console = new ConsoleView(lines, 200, &window);
+    console->setGeometry(0, 0, 600, 200);
+    window.resize(600, 200);
+    window.show();
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    console->repaint();
+
+    double longest = 0;
+    for (auto _ : state) {
+        // Not timed: the tool's output and the model keeping its last lines.
+        QStringList arrived;
+        for (int added = 0; added < perRefresh; ++added)
+            arrived.append(line(next++));
+        QStringList moved = lines + arrived;
+        moved = moved.mid(moved.size() - std::min(moved.size(), kept));
+
+        const double busyBefore = threadSeconds();
+        console->setLines(moved);
+        QCoreApplication::processEvents();
+        console->repaint();
+        const double turn = threadSeconds() - busyBefore;
+        state.SetIterationTime(turn);
+        longest = std::max(longest, turn * 1000);
+        lines = moved;
+    }
+    state.counters["line_length"] = double(lines.last().size());
+    state.counters["longest_turn_ms"] = longest;
+}
+
 } // namespace
 
 BENCHMARK(replaceAddSheetRows)
@@ -547,8 +707,30 @@ BENCHMARK(hugeNpmSearchToAddSheet)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(runSheetOfALongPlan)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(runSheetChange, stop now, RunChange::stopNow)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(runSheetChange, stop after, RunChange::stopAfter)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(runSheetChange, run ends skipping the rest, RunChange::runEndsSkippingTheRest)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(runSheetChange, every step ends, RunChange::everyStepEnds)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(runSheetChange, retry unfinished, RunChange::retryUnfinished)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(runSheetChange, retry one step, RunChange::retryOneStep)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(refreshFullConsole)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(consoleFlood, 300 lines of 10000 characters, &longLine, 300)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(consoleFlood, 1000 lines of 10000 characters, &longLine, 1000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(consoleFlood, 5000 short lines, &shortLine, 5000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(consoleFlood, a line of a million characters, &millionCharacterLine, 1)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(consoleFlood, 100 progress lines, &progressLine, 100)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(openApplyReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(keystroke, one letter, QStringLiteral("g"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,18 @@ TEST(ConsoleView, FollowingOutputShowsWhatAFreshConsoleShows)
          {{"x", "a\rb", "y"}, {"a\rb", "y", "z"}, {"p\r\nq", "r"}, {"r", "s"}, {"s", "t\r\n"}, {"t\r\n", "u"}}},
         {"line feeds inside lines", {{"a\nb", "c"}, {"c", "d\ne"}, {"d\ne", "f"}}},
         {"other output", {{"1", "2", "3"}, {"x", "2", "3"}, {"x", "y"}}},
+        {"a return ending the last line, then more",
+         {{"a", "b\r"}, {"a", "b\r", "c"}, {"b\r", "c", "d\r"}, {"d\r", "e\r", "f"}}},
+        {"returns and feeds together",
+         {{"\r", "\r\n"}, {"\r\n", "\r\r", "\n\r"}, {"\n\r", "\r\r\n", ""}, {"", "\r\n\r"}}},
+        {"progress drawn over itself",
+         {{"\r 10%\r 20%\r 30%"}, {"\r 10%\r 20%\r 30%", "\r 40%\r 50%\r"}, {"\r 40%\r 50%\r", "done"}}},
+        {"other block breaks", {{"a\u2029b", "c"}, {"c", "\u2029"}, {"\u2029", "d\u2028e"}}},
+        {"a stretch longer than a block",
+         {{"x", QString(ConsoleView::longestBlock + 1, u'a')},
+          {QString(ConsoleView::longestBlock + 1, u'a'), QString(2 * ConsoleView::longestBlock + 5, u'b') + "\r"},
+          {QString(2 * ConsoleView::longestBlock + 5, u'b') + "\r", "c"},
+          {"c", QString(ConsoleView::longestBlock, u'd') + "\r\n" + QString(ConsoleView::longestBlock, u'e')}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,6 +162,15 @@ TEST(ConsoleView, FollowingOutputShowsWhatAFreshConsoleShows)
             EXPECT_EQ(console.lines(), lines);
             EXPECT_EQ(console.text(), fresh.text()) << lines.join(u'|').toStdString();
             EXPECT_EQ(blocksWithSpacing(console), blocksWithSpacing(fresh)) << lines.join(u'|').toStdString();
+            // Where no stretch is cut, the text breaks where the document
+            // itself breaks the lines.
+            if (std::all_of(lines.cbegin(), lines.cend(),
+                            [](const QString& line) { return line.size() <= ConsoleView::longestBlock; })) {
+                QTextDocument plain;
+                plain.setPlainText(lines.join(u'\n'));
+                EXPECT_EQ(console.text(), plain.toPlainText()) << lines.join(u'|').toStdString();
+                EXPECT_EQ(console.textView()->document()->blockCount(), plain.blockCount());
+            }
         }
         settle();
         EXPECT_TRUE(console.textView()->verticalScrollBar()->value()
@@ -195,6 +219,96 @@ TEST(ConsoleView, NewOutputChangesOnlyTheLinesThatLeftAndArrived)
     const QScrollBar* bar = console.textView()->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum()) << "the newest line stays in view";
     saveScreenshot(console, QStringLiteral("console-long-lines"));
+}
+
+// The blocks laid out so far, from the block numbered `first` on.
+int laidOutBlocks(const ConsoleView& console, int first = 0)
+{
+    int laidOut = 0;
+    for (QTextBlock block = console.textView()->document()->findBlockByNumber(first); block.isValid();
+         block = block.next()) {
+        if (block.layout() && block.layout()->lineCount() > 0)
+            ++laidOut;
+    }
+    return laidOut;
+}
+
+// However much arrives, the panel lays out only the blocks it shows: a full console of long lines moving on by 300 lines, a console
+// made afresh with them, and one line of a million characters, shown as
+// pieces of the longest block and read in full.
+TEST(ConsoleView, LaysOutOnlyWhatItShowsWhateverArrives)
+{
+    const auto longLine = [](int number) { return QStringLiteral("%1 ").arg(number).leftJustified(10000, u'#'); };
+    QStringList lines;
+    for (int number = 0; number < 500; ++number)
+        lines.append(longLine(number));
+    ConsoleView console(lines, 200);
+    console.resize(600, 200);
+    console.show();
+    settle();
+    // The lines that the panel shows, each block counted as a line until it
+    // is laid out, and a few more.
+    const int nearTheEnd = console.height() / console.textView()->fontMetrics().lineSpacing() + 4;
+    EXPECT_LE(laidOutBlocks(console), nearTheEnd);
+
+    QStringList moved = lines.mid(300);
+    for (int number = 500; number < 800; ++number)
+        moved.append(longLine(number));
+    console.setLines(moved);
+    settle();
+    EXPECT_EQ(console.text(), moved.join(u'\n'));
+    EXPECT_LE(laidOutBlocks(console, 200), nearTheEnd) << "moving on by 300 lines";
+    EXPECT_TRUE(showsTheEnd(console));
+
+    QStringList other;
+    for (int number = 1000; number < 1500; ++number)
+        other.append(longLine(number));
+    console.setLines(other);
+    settle();
+    EXPECT_EQ(console.text(), other.join(u'\n'));
+    EXPECT_LE(laidOutBlocks(console), nearTheEnd) << "every line new";
+    EXPECT_TRUE(showsTheEnd(console));
+
+    const QString huge = QStringLiteral("start ").leftJustified(1000000, u'x') + QStringLiteral(" end");
+    console.setLines({QStringLiteral("before"), huge});
+    settle();
+    EXPECT_LE(laidOutBlocks(console), nearTheEnd) << "a line of a million characters";
+    EXPECT_TRUE(showsTheEnd(console));
+    const QTextDocument& document = *console.textView()->document();
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+        ASSERT_LE(block.length() - 1, ConsoleView::longestBlock);
+    EXPECT_TRUE(document.lastBlock().text().endsWith(QStringLiteral(" end")));
+    QString read = console.text();
+    EXPECT_EQ(read.remove(u'\n'), QStringLiteral("before") + huge);
+    saveScreenshot(console, QStringLiteral("console-huge-line"));
+}
+
+// A stretch is cut between characters, never between the two halves of one.
+TEST(ConsoleView, CutsLongStretchesBetweenCharacters)
+{
+    const QString face = QStringLiteral("\U0001F600");
+    const struct {
+        const char* name;
+        QString line;
+    } rows[] = {
+        {"a pair across the cut", QString(ConsoleView::longestBlock - 1, u'a') + face + QStringLiteral("b")},
+        {"pairs only", face.repeated(ConsoleView::longestBlock)},
+        {"a pair right after the cut", QString(ConsoleView::longestBlock, u'a') + face},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConsoleView console({row.line}, 140);
+        const QTextDocument& document = *console.textView()->document();
+        EXPECT_GT(document.blockCount(), 1);
+        for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+            const QString text = block.text();
+            ASSERT_FALSE(text.isEmpty());
+            EXPECT_FALSE(text.back().isHighSurrogate());
+            EXPECT_FALSE(text.front().isLowSurrogate());
+        }
+        QString read = console.text();
+        EXPECT_EQ(read.remove(u'\n'), row.line);
+    }
 }
 
 } // namespace

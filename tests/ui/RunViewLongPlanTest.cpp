@@ -1,3 +1,4 @@
+#include "Screenshots.h"
 #include "WaitUntil.h"
 #include "WindowTestHome.h"
 
@@ -12,6 +13,8 @@
 #include <QPoint>
 #include <QPointer>
 #include <QScrollArea>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,134 @@ TEST(RunViewLongPlan, ANewPlanReplacesTheRowsStillBeingMade)
             << "no row of the first plan is left";
         for (const QPointer<StepRow>& row : before)
             EXPECT_TRUE(row.isNull());
+    }
+}
+
+// The state each row of `view` shows, as text.
+QStringList shownStates(const RunView& view)
+{
+    QStringList states;
+    for (const StepRow* row : view.stepRows()) {
+        const auto symbol = row->shownSymbol();
+        states.append(QStringLiteral("%1 | %2 | %3 | details %4 | live %5")
+                          .arg(row->title(), row->status(), symbol ? symbol->name : QStringLiteral("spinner"))
+                          .arg(row->details() != nullptr)
+                          .arg(row->liveConsole() != nullptr));
+    }
+    return states;
+}
+
+// A change that reaches every row of a long plan: the rows in view show it
+// on the turn of the redraw, and soon every row shows what a sheet opened
+// afresh on the changed run shows.
+TEST(RunViewLongPlan, AChangeToEveryRowShowsInViewAtOnceAndSoonOnEveryRow)
+{
+    enum class Change { stopNow, everyStepEnds, stopAfter };
+    const struct {
+        const char* name;
+        Change change;
+    } changes[] = {
+        {"stop now", Change::stopNow},
+        {"every step ends", Change::everyStepEnds},
+        {"stop after", Change::stopAfter},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.name);
+        WindowTestHome home;
+        TestModel& model = home.m();
+        const QList<InstallStep> steps = installs(QStringLiteral("longplan-d"), 2000);
+        RunState run(InstallPlan{steps, {}});
+        for (qsizetype index = 0; index < 400; ++index)
+            run.outcomes.insert(steps[index].action, Outcome::installed());
+        run.running = {steps[400]};
+        startInstalling(model, run);
+        RunView view(model);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return view.caughtUp(); }, 30000));
+        settle();
+        // Somewhere in the middle of the list.
+        view.stepList()->ensureWidgetVisible(view.stepRows()[1200]);
+        settle();
+
+        switch (row.change) {
+        case Change::stopNow:
+        case Change::everyStepEnds:
+            for (qsizetype index = 400; index < steps.size(); ++index) {
+                run.outcomes.insert(steps[index].action, row.change == Change::stopNow
+                                                             ? Outcome::skipped(QStringLiteral("Stopped"))
+                                                             : Outcome::installed());
+                run.logs.insert(steps[index].action, {QStringLiteral("==> Pouring %1").arg(index)});
+            }
+            run.running.clear();
+            run.stopRequested = row.change == Change::stopNow;
+            model.setIsInstalling(false);
+            break;
+        case Change::stopAfter:
+            run.stopRequested = true;
+            break;
+        }
+        model.setRun(run);
+        view.refresh();
+        const QList<StepRow*> rows = view.stepRows();
+        const QWidget& viewport = *view.stepList()->viewport();
+        for (qsizetype index : {qsizetype(1200), qsizetype(1201)}) {
+            ASSERT_GE(rows[index]->mapTo(&viewport, QPoint(0, 0)).y(), 0);
+            EXPECT_EQ(rows[index]->status(),
+                      StepRow::statusText(steps[index].action, run.outcome(steps[index].action), false))
+                << "row " << index << " is in view";
+        }
+
+        ASSERT_TRUE(waitUntil([&] { return view.caughtUp(); }, 30000));
+        RunView fresh(model);
+        fresh.show();
+        ASSERT_TRUE(waitUntil([&] { return fresh.caughtUp(); }, 30000));
+        EXPECT_EQ(shownStates(view), shownStates(fresh));
+        EXPECT_EQ(view.stepRows(), rows) << "the same rows";
+        EXPECT_EQ(view.headline(), fresh.headline());
+        if (row.change == Change::stopNow)
+            saveScreenshot(view, QStringLiteral("run-long-plan-stopped"));
+    }
+}
+
+// A retry after a long plan: every old row leaves the list at once, the new
+// plan's rows take their place, and the old rows are all deleted soon after.
+TEST(RunViewLongPlan, ARetryTakesEveryOldRowAwayAtOnceAndDeletesThemAll)
+{
+    const struct {
+        const char* name;
+        int count;
+    } plans[] = {
+        {"one step", 1},
+        {"the unfinished steps", 1600},
+    };
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(plan.name);
+        WindowTestHome home;
+        TestModel& model = home.m();
+        startInstalling(model, RunState(InstallPlan{installs(QStringLiteral("longplan-e"), 2000), {}}));
+        RunView view(model);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return view.caughtUp(); }, 30000));
+        QList<QPointer<StepRow>> before;
+        for (StepRow* row : view.stepRows())
+            before.append(row);
+
+        const QList<InstallStep> retried = installs(QStringLiteral("longplan-f"), plan.count);
+        model.setRun(RunState(InstallPlan{retried, {formula(QStringLiteral("longplan-f-there"))}}));
+        view.refresh();
+        EXPECT_TRUE(std::none_of(before.cbegin(), before.cend(),
+                                 [](const QPointer<StepRow>& row) { return row && row->isVisible(); }))
+            << "an old row still in the list";
+        ASSERT_FALSE(view.stepRows().isEmpty());
+        EXPECT_EQ(view.stepRows().first()->step(), retried.first());
+
+        ASSERT_TRUE(waitUntil([&] { return view.caughtUp(); }, 30000));
+        settle();
+        EXPECT_EQ(rowSteps(view), retried);
+        expectListOrder(view, view.stepRows());
+        EXPECT_TRUE(std::all_of(before.cbegin(), before.cend(), [](const QPointer<StepRow>& row) { return row.isNull(); }));
+        EXPECT_EQ(view.stepList()->widget()->findChildren<StepRow*>().size(), plan.count);
+        saveScreenshot(view, QStringLiteral("run-long-plan-retried-%1").arg(plan.count));
     }
 }
 

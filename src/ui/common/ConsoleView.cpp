@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace tolva {
 namespace {
@@ -52,6 +53,52 @@ QTextBlockFormat spacedBlock()
     QTextBlockFormat spacing;
     spacing.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
     return spacing;
+}
+
+// What the document takes for the end of a block when text is put in.
+bool endsBlock(QChar character)
+{
+    return character == u'\n' || character == u'\r' || character == QChar::ParagraphSeparator
+        || character == QChar(0xfdd0) || character == QChar(0xfdd1);
+}
+
+// `line` as the document holds it, its blocks parted by paragraph
+// separators: a carriage return and a line feed together end one block,
+// either alone ends one too, and a stretch longer than the longest block is
+// cut (never inside a surrogate pair). With a line after it, a return at the
+// very end makes one break with the line feed between them: the separator
+// put between the two lines.
+QString shownLine(const QString& line, bool followed)
+{
+    if (line.size() <= ConsoleView::longestBlock && std::none_of(line.cbegin(), line.cend(), endsBlock))
+        return line;
+    QString shown;
+    shown.reserve(line.size() + line.size() / ConsoleView::longestBlock + 1);
+    qsizetype stretch = 0;
+    for (qsizetype index = 0; index < line.size(); ++index) {
+        const QChar character = line[index];
+        if (endsBlock(character)) {
+            if (character == u'\r' && index + 1 < line.size() && line[index + 1] == u'\n')
+                ++index;
+            else if (character == u'\r' && index + 1 == line.size() && followed)
+                break;
+            shown += QChar::ParagraphSeparator;
+            stretch = 0;
+            continue;
+        }
+        if (stretch >= ConsoleView::longestBlock && !character.isLowSurrogate()) {
+            shown += QChar::ParagraphSeparator;
+            stretch = 0;
+        }
+        shown += character;
+        ++stretch;
+    }
+    return shown;
+}
+
+qsizetype blockCount(const QString& shown)
+{
+    return 1 + shown.count(QChar::ParagraphSeparator);
 }
 
 } // namespace
@@ -135,10 +182,44 @@ QString ConsoleView::text() const
 void ConsoleView::fill()
 {
     // Plain text only: tool output may hold anything that looks like markup.
-    m_text->setPlainText(m_lines.join(u'\n'));
     QTextCursor cursor(m_text->document());
+    cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.mergeBlockFormat(spacedBlock());
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(spacedBlock());
+    cursor.endEditBlock();
+    m_blockCounts.clear();
+    append(m_lines, 0);
+}
+
+void ConsoleView::append(const QStringList& lines, qsizetype from)
+{
+    if (from >= lines.size())
+        return;
+    QString text;
+    // A return at the end of the last line shown already ended its block;
+    // the line feed after it makes no other.
+    if (from > 0 && !lines[from - 1].endsWith(u'\r'))
+        text += QChar::ParagraphSeparator;
+    for (qsizetype index = from; index < lines.size(); ++index) {
+        const QString& line = lines[index];
+        const bool followed = index + 1 < lines.size();
+        const QString shown = shownLine(line, followed);
+        text += shown;
+        if (followed) {
+            text += QChar::ParagraphSeparator;
+            m_blockCounts.append(blockCount(shown));
+        } else {
+            m_blockCounts.append(blockCount(shown) - (line.endsWith(u'\r') ? 1 : 0));
+        }
+    }
+    // Inserted blocks take the spacing of the block they start in. As one
+    // edit, so that nothing is laid out before the panel draws.
+    QTextCursor end(m_text->document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    end.insertText(text);
+    end.endEditBlock();
 }
 
 bool ConsoleView::followOn(const QStringList& lines)
@@ -150,33 +231,18 @@ bool ConsoleView::followOn(const QStringList& lines)
     if (dropped == m_lines.size())
         return false;
     const qsizetype kept = m_lines.size() - dropped;
-    // A carriage return becomes a block break of its own, or part of one
-    // with the next line feed: the text is then laid out afresh.
-    const auto hasReturn = [](const QString& line) { return line.contains(u'\r'); };
-    if (std::any_of(m_lines.cbegin(), m_lines.cbegin() + dropped, hasReturn) || hasReturn(m_lines.last())
-        || std::any_of(lines.cbegin() + kept, lines.cend(), hasReturn))
-        return false;
-
-    QTextDocument& document = *m_text->document();
     if (dropped > 0) {
-        qsizetype length = 0;
-        for (qsizetype index = 0; index < dropped; ++index)
-            length += m_lines[index].size() + 1;
+        QTextDocument& document = *m_text->document();
+        const qsizetype blocks = std::accumulate(m_blockCounts.cbegin(), m_blockCounts.cbegin() + dropped, qsizetype(0));
         QTextCursor top(&document);
-        top.setPosition(int(length), QTextCursor::KeepAnchor);
+        top.beginEditBlock();
+        top.setPosition(document.findBlockByNumber(int(blocks)).position(), QTextCursor::KeepAnchor);
         top.removeSelectedText();
-    }
-    if (kept < lines.size()) {
-        QTextCursor end(&document);
-        end.movePosition(QTextCursor::End);
-        end.beginEditBlock();
-        for (qsizetype index = kept; index < lines.size(); ++index) {
-            end.insertBlock(spacedBlock());
-            end.insertText(lines[index]);
-        }
-        end.endEditBlock();
+        top.endEditBlock();
+        m_blockCounts.remove(0, dropped);
     }
     m_lines = lines;
+    append(m_lines, kept);
     return true;
 }
 

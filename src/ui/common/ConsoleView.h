@@ -11,7 +11,10 @@ namespace tolva {
 // monospaced, selectable text in a near-black box with rounded corners and
 // a thin border. It keeps the newest line in view: when it comes on screen
 // and whenever its lines change. The lines are shown exactly as the tool
-// wrote them.
+// wrote them, except that a stretch of more than `longestBlock` characters
+// without a break shows in pieces of that length, one below the other: a
+// line of a million characters must not cost a million characters' layout
+// each time the end of it is drawn.
 class ConsoleView : public QWidget {
     Q_OBJECT
 public:
@@ -26,13 +29,16 @@ public:
     // start `after`: all of them when no line is kept.
     static qsizetype droppedLines(const QStringList& before, const QStringList& after);
 
-    // The text as shown: the lines joined with line feeds.
+    // The text as shown: the lines joined with line feeds, and over-long
+    // stretches broken into pieces.
     QString text() const;
     QPlainTextEdit* textView() const { return m_text; }
 
     // The panel's colours: an sRGB grey of 0.08 behind a text grey of 0.88.
     static QColor background();
     static QColor foreground();
+
+    static constexpr qsizetype longestBlock = 10000;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,9 +49,13 @@ private:
     // Changes the text to `lines` at its two ends; false when they don't
     // follow on from the lines shown.
     bool followOn(const QStringList& lines);
+    // Adds lines[from…] at the end of the text.
+    void append(const QStringList& lines, qsizetype from);
     void scrollToEnd();
 
     QStringList m_lines;
+    // The blocks of the text that each line makes with a line after it.
+    QList<qsizetype> m_blockCounts;
     QPlainTextEdit* m_text;
     bool m_followsEnd = true; // until the user scrolls
 };

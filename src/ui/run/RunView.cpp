@@ -79,6 +79,8 @@ RunView::RunView(AppModel& model, QWidget* parent)
     , m_done(new QPushButton(tr("Done"), this))
     , m_refreshTimer(new QTimer(this))
     , m_rowTimer(new QTimer(this))
+    , m_stateTimer(new QTimer(this))
+    , m_retireTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("runView"));
     m_headline->setObjectName(QStringLiteral("runHeadline"));
@@ -168,6 +170,10 @@ RunView::RunView(AppModel& model, QWidget* parent)
         if (m_model && m_model->run() && m_model->run()->plan.steps == m_rowSteps)
             makeRows();
     });
+    m_stateTimer->setSingleShot(true);
+    connect(m_stateTimer, &QTimer::timeout, this, &RunView::showNextStates);
+    m_retireTimer->setSingleShot(true);
+    connect(m_retireTimer, &QTimer::timeout, this, &RunView::deleteRetiredRows);
     for (const auto changed :
          {&AppModel::runChanged, &AppModel::isInstallingChanged, &AppModel::isPreparingChanged,
           &AppModel::downloadingCountChanged, &AppModel::connectionChanged, &AppModel::lostConnectionDuringRunChanged,
@@ -310,8 +316,7 @@ void RunView::refresh()
     // The rows: made again only for another plan.
     if (run.plan.steps != m_rowSteps)
         rebuildRows(run.plan.steps);
-    for (StepRow* row : std::as_const(m_rows))
-        showState(*row, run);
+    showStates();
     const QList<Item>& skipped = run.plan.alreadyInstalled;
     m_skipped->setVisible(!skipped.isEmpty());
     if (!skipped.isEmpty()) {
@@ -368,13 +373,18 @@ bool RunView::event(QEvent* event)
 void RunView::rebuildRows(const QList<InstallStep>& steps)
 {
     m_rowTimer->stop();
+    // Deleting thousands of rows takes longer than a turn may: they leave
+    // the list now and are deleted on later turns.
     for (QWidget* block : std::as_const(m_rowBlocks)) {
         m_rowsLayout->removeWidget(block);
         block->hide();
-        block->deleteLater();
+        m_retired.append(block);
     }
+    if (!m_retired.isEmpty())
+        m_retireTimer->start(0);
     m_rowBlocks.clear();
     m_rows.clear();
+    m_nextState = 0;
     m_rowSteps = steps;
     // The first slice comes with this redraw, which sets its rows' states.
     makeRows();
@@ -403,6 +413,8 @@ void RunView::makeRows()
         const RunState& run = *m_model->run();
         for (qsizetype index = first; index < m_rows.size(); ++index)
             showState(*m_rows[index], run);
+        if (m_nextState >= first)
+            m_nextState = m_rows.size();
     }
     if (!madeAllRows())
         m_rowTimer->start(0);
@@ -412,6 +424,68 @@ void RunView::showState(StepRow& row, const RunState& run) const
 {
     const InstallStep& step = row.step();
     row.setState(run.outcome(step.action), run.logs.value(step.action), run.running.contains(step));
+}
+
+void RunView::showStates()
+{
+    m_stateTimer->stop();
+    m_nextState = 0;
+    if (!m_model || !m_model->run())
+        return;
+    const RunState& run = *m_model->run();
+    const auto [first, end] = rowsInView();
+    for (qsizetype index = first; index < end; ++index)
+        showState(*m_rows[index], run);
+    showNextStates();
+}
+
+void RunView::showNextStates()
+{
+    if (!m_model || !m_model->run())
+        return;
+    const RunState& run = *m_model->run();
+    // A row already showing the run costs next to nothing; one that changes
+    // costs a new layout of itself.
+    QElapsedTimer spent;
+    spent.start();
+    const qsizetype least = m_nextState + fewestPerTurn;
+    while (m_nextState < m_rows.size() && (m_nextState < least || spent.elapsed() < turnMilliseconds))
+        showState(*m_rows[m_nextState++], run);
+    if (m_nextState < m_rows.size())
+        m_stateTimer->start(0);
+}
+
+std::pair<qsizetype, qsizetype> RunView::rowsInView() const
+{
+    // The blocks stand one below the other in plan order, the first holding
+    // firstRows rows and each other rowsPerSlice.
+    const int top = -m_list->widget()->y();
+    const int bottom = top + m_list->viewport()->height();
+    const auto begin = m_rowBlocks.cbegin();
+    const auto firstBlock = std::partition_point(
+        begin, m_rowBlocks.cend(), [top](const QWidget* block) { return block->geometry().bottom() < top; });
+    const auto endBlock = std::partition_point(
+        firstBlock, m_rowBlocks.cend(), [bottom](const QWidget* block) { return block->geometry().top() <= bottom; });
+    const auto rowsBefore = [this](qsizetype blocks) {
+        const qsizetype rows = blocks == 0 ? 0 : firstRows + (blocks - 1) * rowsPerSlice;
+        return std::min<qsizetype>(rows, m_rows.size());
+    };
+    // Blocks not laid out yet may claim more; the list never shows more.
+    const qsizetype first = rowsBefore(firstBlock - begin);
+    return {first, std::min<qsizetype>(rowsBefore(endBlock - begin), first + fewestPerTurn)};
+}
+
+void RunView::deleteRetiredRows()
+{
+    QElapsedTimer spent;
+    spent.start();
+    qsizetype deleted = 0;
+    while (!m_retired.isEmpty() && (deleted < fewestPerTurn / rowsPerSlice || spent.elapsed() < turnMilliseconds)) {
+        delete m_retired.takeLast().data();
+        ++deleted;
+    }
+    if (!m_retired.isEmpty())
+        m_retireTimer->start(0);
 }
 
 QString RunView::headline() const

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QProgressBar;
@@ -30,7 +31,9 @@ class StepRow;
 // times a second. The rows are made again only for a new plan (a retry), so
 // an opened "Details" stays open while the run goes on. A long plan's rows
 // are made a slice at a time, on later turns of the event loop, so that the
-// sheet shows at once and the window keeps answering.
+// sheet shows at once and the window keeps answering; so are a change that
+// reaches every row (the rows in view show it at once) and the removal of
+// an earlier plan's rows.
 class RunView : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +88,9 @@ public:
     QList<StepRow*> stepRows() const { return m_rows; }
     // Whether every step of the plan has its row.
     bool madeAllRows() const { return m_rows.size() == m_rowSteps.size(); }
+    // Whether every row shows the run as it is and no row of an earlier
+    // plan is left.
+    bool caughtUp() const { return madeAllRows() && m_nextState >= m_rows.size() && m_retired.isEmpty(); }
     LimitedLinesLabel* skippedNote() const { return m_skipped; }
     QPushButton* stopNowButton() const { return m_stopNow; }
     QPushButton* stopAfterButton() const { return m_stopAfter; }
@@ -97,6 +103,10 @@ public:
     // follow a slice at a time on later turns.
     static constexpr int firstRows = 20;
     static constexpr int rowsPerSlice = 10;
+    // A turn that shows the run on rows or removes rows does at least this
+    // many, and more only while it has taken less than the time below.
+    static constexpr int fewestPerTurn = 40;
+    static constexpr int turnMilliseconds = 20;
 
 protected:
     bool event(QEvent* event) override;
@@ -107,6 +117,13 @@ private:
     // Makes the next slice of the plan's rows and schedules the rest.
     void makeRows();
     void showState(StepRow& row, const RunState& run) const;
+    // Shows the run on the rows in view, and on the others from the first
+    // on, a turn's worth at a time.
+    void showStates();
+    void showNextStates();
+    // The rows the list shows now, as a range of indexes.
+    std::pair<qsizetype, qsizetype> rowsInView() const;
+    void deleteRetiredRows();
 
     QPointer<AppModel> m_model;
     QLabel* m_headline;
@@ -133,6 +150,12 @@ private:
     QPalette m_plainRetry;
     QTimer* m_refreshTimer;
     QTimer* m_rowTimer; // the next slice of rows
+    QTimer* m_stateTimer; // the run shown on the next rows
+    qsizetype m_nextState = 0;
+    // The blocks of an earlier plan's rows, hidden, that go a turn's worth
+    // at a time.
+    QList<QPointer<QWidget>> m_retired;
+    QTimer* m_retireTimer;
     QElapsedTimer m_lastRefresh;
 };
 

@@ -234,6 +234,13 @@ void StepRow::setState(const std::optional<Outcome>& outcome, const QStringList&
 {
     if (!m_model)
         return;
+    // A redraw of a long run reaches thousands of rows, most as they were.
+    // A running row follows the model's output, and the remedy button looks
+    // for the tools on every redraw.
+    State state{outcome, log, isCurrent};
+    if (state == m_shown && !isCurrent && !m_hint)
+        return;
+    m_shown = std::move(state);
     AppModel& model = *m_model;
     const InstallStep::Action& action = m_step.action;
 

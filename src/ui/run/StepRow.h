@@ -79,6 +79,14 @@ private:
 
     QPointer<AppModel> m_model;
     InstallStep m_step;
+    // The state shown, to leave a row alone that a redraw doesn't change.
+    struct State {
+        std::optional<Outcome> outcome;
+        QStringList log;
+        bool isCurrent = false;
+        bool operator==(const State&) const = default;
+    };
+    std::optional<State> m_shown;
     std::optional<Symbol> m_symbol;
     QLabel* m_icon;
     ProgressIndicator* m_spinner = nullptr;
