@@ -102,6 +102,25 @@ bool containsLineBreak(const QString& text)
     return containsScalar(text, isLineBreak);
 }
 
+qsizetype lineBreakLength(QByteArrayView utf8, qsizetype index)
+{
+    const auto lead = static_cast<unsigned char>(utf8.at(index));
+    if (lead < 0x80)
+        return isLineBreak(lead) ? 1 : 0;
+    // Only two- and three-byte sequences encode line breaks.
+    const qsizetype length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+    if (length == 0 || index + length > utf8.size())
+        return 0;
+    char32_t scalar = lead & (length == 2 ? 0x1F : 0x0F);
+    for (qsizetype i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(utf8.at(index + i));
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        scalar = (scalar << 6) | (next & 0x3F);
+    }
+    return isLineBreak(scalar) ? length : 0;
+}
+
 bool containsControlOrFormat(const QString& text)
 {
     return containsScalar(text, isControlOrFormat);
@@ -126,12 +145,26 @@ QStringList splitLines(const QString& text)
 
 QStringList messageLines(const QString& message)
 {
-    QStringList lines = message.split(u'\n');
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    QStringList lines;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < message.size(); i += length) {
+        const char32_t scalar = scalarAt(message, i, &length);
+        if (!isLineBreak(scalar))
+            continue;
+        const bool crlf = scalar == u'\r' && i + 1 < message.size() && message.at(i + 1) == u'\n';
+        // A lone carriage return ends a line as the tool runner ends it: the
+        // next piece is a line of its own, and nothing is left of an empty one.
+        const bool loneReturn = scalar == u'\r' && !crlf;
+        if (i > start || !loneReturn)
+            lines.append(message.mid(start, i - start));
+        if (crlf)
+            length = 2;
+        start = i + length;
     }
-    while (lines.size() > 1 && lines.last().trimmed().isEmpty())
+    if (start < message.size() || lines.isEmpty())
+        lines.append(message.mid(start));
+    while (lines.size() > 1 && trimmedWhitespace(lines.last()).isEmpty())
         lines.removeLast();
     return lines;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QCollator>
 #include <QString>
 #include <QStringList>
@@ -28,12 +29,18 @@ QString trimmedWhitespace(const QString& text);
 bool containsLineBreak(const QString& text);
 bool containsControlOrFormat(const QString& text);
 
+// The number of bytes of the line-break character that starts at `index` of
+// UTF-8 text; 0 when none starts there or its bytes are not all there yet.
+qsizetype lineBreakLength(QByteArrayView utf8, qsizetype index);
+
 // Splits at every line-break character, dropping empty pieces.
 QStringList splitLines(const QString& text);
 
 // The lines of a message that may run over several (a tool's error): split
-// at line feeds, a carriage return before one dropped, blank lines at the
-// end dropped. Inner blank lines stay; there is always at least one line.
+// at every line-break character, "\r\n" counting as one. A lone carriage
+// return ends a line as it does in a tool's output (a progress line stays a
+// line of its own) but never makes an empty one. Inner blank lines stay,
+// blank lines at the end go; there is always at least one line.
 QStringList messageLines(const QString& message);
 
 // The composed form (NFC): texts that are canonically equivalent, such as

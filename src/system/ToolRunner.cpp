@@ -447,12 +447,15 @@ qint32 streamProcess(const QString& executable, const QStringList& arguments, co
 void emitLines(QByteArray& buffer, const LineHandler& onLine)
 {
     qsizetype start = 0;
-    for (qsizetype i = 0; i < buffer.size(); ++i) {
-        const char byte = buffer.at(i);
-        if (byte != '\r' && byte != '\n')
+    for (qsizetype i = 0; i < buffer.size();) {
+        const qsizetype length = text::lineBreakLength(buffer, i);
+        if (length == 0) {
+            ++i;
             continue;
+        }
         const QString line = QString::fromUtf8(buffer.constData() + start, i - start);
-        start = i + 1;
+        i += length;
+        start = i;
         if (!line.isEmpty())
             onLine(line);
     }
