@@ -102,25 +102,6 @@ bool containsLineBreak(const QString& text)
     return containsScalar(text, isLineBreak);
 }
 
-qsizetype lineBreakLength(QByteArrayView utf8, qsizetype index)
-{
-    const auto lead = static_cast<unsigned char>(utf8.at(index));
-    if (lead < 0x80)
-        return isLineBreak(lead) ? 1 : 0;
-    // Only two- and three-byte sequences encode line breaks.
-    const qsizetype length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
-    if (length == 0 || index + length > utf8.size())
-        return 0;
-    char32_t scalar = lead & (length == 2 ? 0x1F : 0x0F);
-    for (qsizetype i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(utf8.at(index + i));
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        scalar = (scalar << 6) | (next & 0x3F);
-    }
-    return isLineBreak(scalar) ? length : 0;
-}
-
 bool containsControlOrFormat(const QString& text)
 {
     return containsScalar(text, isControlOrFormat);

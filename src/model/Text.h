@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QCollator>
 #include <QString>
 #include <QStringList>
@@ -28,10 +27,6 @@ QString trimmedWhitespace(const QString& text);
 
 bool containsLineBreak(const QString& text);
 bool containsControlOrFormat(const QString& text);
-
-// The number of bytes of the line-break character that starts at `index` of
-// UTF-8 text; 0 when none starts there or its bytes are not all there yet.
-qsizetype lineBreakLength(QByteArrayView utf8, qsizetype index);
 
 // Splits at every line-break character, dropping empty pieces.
 QStringList splitLines(const QString& text);
