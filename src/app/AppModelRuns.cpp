@@ -1,6 +1,7 @@
 // Starting and finishing runs, their lanes, Stop Now and the install history.
 #include "app/AppModel.h"
 
+#include "engine/ExitStatus.h"
 #include "system/CommandLineToolsInstaller.h"
 #include "system/HomebrewInstaller.h"
 #include "system/ToolRunner.h"
@@ -349,10 +350,13 @@ QCoro::Task<void> AppModel::runLane(Lane lane, RunKind kind)
 
         if (m_runLog) {
             switch (outcome.kind()) {
-            case RunState::Outcome::Kind::failed:
-                (*m_runLog)(tr("    Failed (exit status %1)")
-                                .arg(std::get<RunState::Outcome::Failed>(outcome.value).status));
+            case RunState::Outcome::Kind::failed: {
+                // A step whose work failed with an error has only the
+                // error's lines to tell: no process returned a status.
+                const std::optional<qint32> status = ExitStatus::shown(std::get<RunState::Outcome::Failed>(outcome.value).status);
+                (*m_runLog)(status ? tr("    Failed (exit status %1)").arg(*status) : tr("    Failed"));
                 break;
+            }
             case RunState::Outcome::Kind::skipped:
                 (*m_runLog)(tr("    Skipped: ") + std::get<RunState::Outcome::Skipped>(outcome.value).reason);
                 break;

@@ -1,6 +1,7 @@
 // Planning against the model, step titles and running one step of a run.
 #include "app/AppModel.h"
 
+#include "engine/ExitStatus.h"
 #include "engine/StepLineStream.h"
 #include "engine/StepWork.h"
 #include "model/Text.h"
@@ -165,7 +166,7 @@ QCoro::Task<RunState::Outcome> AppModel::runStep(InstallStep step, std::optional
         error = std::current_exception();
     }
     if (!self)
-        co_return RunState::Outcome::failed(-1, {});
+        co_return RunState::Outcome::failed(ExitStatus::none, {});
     setRunsInstaller(action, false);
     changeInPlace(m_stepTasks, &AppModel::stepTasksChanged, [&action](auto& tasks) { tasks.remove(action); });
 
@@ -178,7 +179,7 @@ QCoro::Task<RunState::Outcome> AppModel::runStep(InstallStep step, std::optional
             for (const QString& line : reason)
                 (*m_runLog)(QStringLiteral("    ") + line);
         }
-        co_return RunState::Outcome::failed(-1, reason);
+        co_return RunState::Outcome::failed(ExitStatus::none, reason);
     }
     if (*status == 0)
         co_return RunState::Outcome::installed();

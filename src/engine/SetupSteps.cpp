@@ -4,6 +4,7 @@
 #include "engine/DotfilesRepository.h"
 #include "engine/MacPreferences.h"
 #include "model/Text.h"
+#include "system/ToolError.h"
 #include "system/WorkerThread.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,28 @@ QString englishList(const QStringList& names)
     return QLocale(QLocale::English, QLocale::UnitedStates).createSeparatedList(names);
 }
 
+// The names of a query or fragment with each value as "…": a value can be an
+// access token. A piece without a name is taken for a value.
+QString withoutValues(QStringView pairs)
+{
+    QString result;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= pairs.size(); ++i) {
+        if (i < pairs.size() && pairs.at(i) != u'&' && pairs.at(i) != u';')
+            continue;
+        const QStringView piece = pairs.sliced(start, i - start);
+        const qsizetype equals = piece.indexOf(u'=');
+        if (equals >= 0)
+            result += piece.first(equals + 1);
+        if (equals >= 0 || !piece.isEmpty())
+            result += QChar(0x2026);
+        if (i < pairs.size())
+            result += pairs.at(i);
+        start = i + 1;
+    }
+    return result;
+}
+
 } // namespace
 
 QString shownAddress(const QString& repository)
@@ -72,9 +95,23 @@ QString shownAddress(const QString& repository)
     while (end < address.size() && !QStringView(u"/\\?#").contains(address.at(end)))
         ++end;
     const qsizetype at = QStringView(address).sliced(start, end - start).lastIndexOf(u'@');
-    if (at < 0)
-        return address;
-    return address.left(start) + address.mid(start + at + 1);
+    QString shown = at < 0 ? address.left(end) : address.left(start) + address.mid(start + at + 1, end - start - at - 1);
+
+    // The path as it is; the query and the fragment keep their names only.
+    qsizetype mark = end;
+    while (mark < address.size() && address.at(mark) != u'?' && address.at(mark) != u'#')
+        ++mark;
+    shown += address.mid(end, mark - end);
+    if (mark == address.size())
+        return shown;
+    const qsizetype fragment = address.indexOf(u'#', mark);
+    if (address.at(mark) == u'?') {
+        const qsizetype queryEnd = fragment < 0 ? address.size() : fragment;
+        shown += QChar(u'?') + withoutValues(QStringView(address).sliced(mark + 1, queryEnd - mark - 1));
+    }
+    if (fragment >= 0)
+        shown += QChar(u'#') + withoutValues(QStringView(address).sliced(fragment + 1));
+    return shown;
 }
 
 QCoro::Task<void> restoreDotfiles(DotfilesConfiguration configuration, QString cloneFolder, QString backupsFolder,
@@ -82,10 +119,21 @@ QCoro::Task<void> restoreDotfiles(DotfilesConfiguration configuration, QString c
 {
     // Before the first line: an address that validation refuses (one with a
     // password, say) must not reach the run's output, log or history.
-    configuration.validated();
-    onLine(tr("Downloading ") + shownAddress(configuration.repository) + QStringLiteral("\u2026"));
+    const QString address = configuration.validated().repository;
+    const QString shown = shownAddress(address);
+    onLine(tr("Downloading ") + shown + QStringLiteral("\u2026"));
 
-    const DotfilesRepository repository = co_await DotfilesRepository::load(configuration, cloneFolder);
+    DotfilesRepository repository;
+    try {
+        repository = co_await DotfilesRepository::load(configuration, cloneFolder);
+    } catch (ToolError& error) {
+        // Our own words for a clone that failed quote its command, and the
+        // address in it, in the step's output and the history; what git
+        // itself wrote is its own and stays as it is.
+        if (shown != address)
+            error.command.replace(address, shown);
+        throw;
+    }
 
     // A large tree takes a while to read and to copy.
     auto makePreview = [repository, configuration, home, backupsFolder] {

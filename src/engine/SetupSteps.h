@@ -35,8 +35,9 @@ QCoro::Task<void> restoreDotfiles(DotfilesConfiguration configuration, QString c
 
 // The repository as a run's output shows it: trimmed as validation trims it,
 // and a web address (http or https, whether it parses or not) without its
-// user part, which can hold an access token. The "git@host:" and
-// "ssh://user@host" forms name only an account and are shown as they are.
+// user part and with "…" for each value of its query and fragment, any of
+// which can hold an access token. The "git@host:" and "ssh://user@host"
+// forms name only an account and are shown as they are.
 QString shownAddress(const QString& repository);
 
 // Tells each preference's value now and the one it gets; when anything

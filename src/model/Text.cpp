@@ -126,12 +126,26 @@ QStringList splitLines(const QString& text)
 
 QStringList messageLines(const QString& message)
 {
-    QStringList lines = message.split(u'\n');
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    QStringList lines;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < message.size(); i += length) {
+        const char32_t scalar = scalarAt(message, i, &length);
+        if (!isLineBreak(scalar))
+            continue;
+        const bool crlf = scalar == u'\r' && i + 1 < message.size() && message.at(i + 1) == u'\n';
+        // A lone carriage return ends a line as the tool runner ends it: the
+        // next piece is a line of its own, and nothing is left of an empty one.
+        const bool loneReturn = scalar == u'\r' && !crlf;
+        if (i > start || !loneReturn)
+            lines.append(message.mid(start, i - start));
+        if (crlf)
+            length = 2;
+        start = i + length;
     }
-    while (lines.size() > 1 && lines.last().trimmed().isEmpty())
+    if (start < message.size() || lines.isEmpty())
+        lines.append(message.mid(start));
+    while (lines.size() > 1 && trimmedWhitespace(lines.last()).isEmpty())
         lines.removeLast();
     return lines;
 }

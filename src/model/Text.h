@@ -32,8 +32,10 @@ bool containsControlOrFormat(const QString& text);
 QStringList splitLines(const QString& text);
 
 // The lines of a message that may run over several (a tool's error): split
-// at line feeds, a carriage return before one dropped, blank lines at the
-// end dropped. Inner blank lines stay; there is always at least one line.
+// at every line-break character, "\r\n" counting as one. A lone carriage
+// return ends a line as it does in a tool's output (a progress line stays a
+// line of its own) but never makes an empty one. Inner blank lines stay,
+// blank lines at the end go; there is always at least one line.
 QStringList messageLines(const QString& message);
 
 // The composed form (NFC): texts that are canonically equivalent, such as

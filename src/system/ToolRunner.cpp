@@ -442,17 +442,42 @@ qint32 streamProcess(const QString& executable, const QStringList& arguments, co
     return status;
 }
 
+// The number of bytes of the line-break character (as the text rules know
+// them) that starts at `index` of UTF-8 output; 0 when none starts there or
+// its bytes have not all come yet.
+qsizetype lineBreakLength(QByteArrayView utf8, qsizetype index)
+{
+    const auto lead = static_cast<unsigned char>(utf8.at(index));
+    if (lead < 0x80)
+        return text::isLineBreak(lead) ? 1 : 0;
+    // Only two- and three-byte sequences encode line breaks.
+    const qsizetype length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+    if (length == 0 || index + length > utf8.size())
+        return 0;
+    char32_t scalar = lead & (length == 2 ? 0x1F : 0x0F);
+    for (qsizetype i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(utf8.at(index + i));
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        scalar = (scalar << 6) | (next & 0x3F);
+    }
+    return text::isLineBreak(scalar) ? length : 0;
+}
+
 } // namespace
 
 void emitLines(QByteArray& buffer, const LineHandler& onLine)
 {
     qsizetype start = 0;
-    for (qsizetype i = 0; i < buffer.size(); ++i) {
-        const char byte = buffer.at(i);
-        if (byte != '\r' && byte != '\n')
+    for (qsizetype i = 0; i < buffer.size();) {
+        const qsizetype length = lineBreakLength(buffer, i);
+        if (length == 0) {
+            ++i;
             continue;
+        }
         const QString line = QString::fromUtf8(buffer.constData() + start, i - start);
-        start = i + 1;
+        i += length;
+        start = i;
         if (!line.isEmpty())
             onLine(line);
     }

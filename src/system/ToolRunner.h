@@ -43,8 +43,10 @@ QCoro::Task<qint32> stream(QString executable, QStringList arguments, Environmen
 QCoro::Task<QStringList> lines(QString executable, QStringList arguments, std::stop_token stop = {});
 
 // Splits off every complete line at the start of `buffer`: a line ends at
-// byte 13 or byte 10, is decoded as UTF-8 (invalid sequences become U+FFFD)
-// and is handed on when not empty. The unfinished tail stays in `buffer`.
+// any line-break character (a lone carriage return too, so that each state
+// of a progress line is a line), is decoded as UTF-8 (invalid sequences
+// become U+FFFD) and is handed on when not empty. The unfinished tail stays
+// in `buffer`.
 void emitLines(QByteArray& buffer, const LineHandler& onLine);
 
 // From now on, SIGINT, SIGTERM, SIGHUP and SIGQUIT sent to this process go

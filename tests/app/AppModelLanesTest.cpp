@@ -272,8 +272,9 @@ TEST_F(RunLane, LogsEachStepAndKeepsTheLinesOfStepsThatAreNotItems)
     EXPECT_TRUE(model->stepStarted().isEmpty());
 
     // The lanes' lines interleave; each lane's come in its order.
-    // A step that couldn't start logs why it failed.
-    const QStringList cargoLines{"==> ripgrep with Cargo", "    Cargo is not installed", "    Failed (exit status -1)"};
+    // A step that couldn't start logs why it failed, and no status: no
+    // process returned one.
+    const QStringList cargoLines{"==> ripgrep with Cargo", "    Cargo is not installed", "    Failed"};
     QStringList homebrewLines = log;
     homebrewLines.removeIf([&cargoLines](const QString& line) { return cargoLines.contains(line); });
     EXPECT_EQ(homebrewLines, (QStringList{"==> Downloading 2 apps and tools", "==> Add tap acme/tools",

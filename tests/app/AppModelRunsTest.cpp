@@ -262,6 +262,20 @@ TEST_F(StartRun, ASetupRunChecksForUpdatesFirstOnlyWithAKeepUpdatedRule)
     }
 }
 
+// A process that a signal ended returned that signal's number: the log
+// closes its step with it, as it does an exit status.
+TEST_F(StartRun, TheLogClosesAFailedStepWithTheStatusItsProcessReturned)
+{
+    installedAlready({QStringLiteral("wget"), QStringLiteral("jq")}, {}, {});
+    brewDoes(QStringLiteral("[ \"$*\" = 'uninstall wget' ] && kill -KILL $$\n"
+                            "[ \"$*\" = 'uninstall jq' ] && exit 3"));
+
+    runToTheEnd(RunKind::remove({wget, jq}));
+
+    EXPECT_EQ(log, (QStringList{"==> Remove wget", "    Failed (exit status 9)", "==> Remove jq",
+                                "    Failed (exit status 3)"}));
+}
+
 TEST_F(StartRun, ARemovalRunsOneLaneFetchesNothingAndLetsGoOfWhatWentAway)
 {
     installedAlready({QStringLiteral("mas"), QStringLiteral("wget"), QStringLiteral("jq")}, {},

@@ -615,29 +615,79 @@ TEST(CLIRun, AWarningOverSeveralLinesKeepsItsLines)
                                        "fatal: \uFFFD[31mno network\n");
 }
 
-// So does a failed step's error: git's lines reach the terminal as lines.
+// So does a failed step's error: git's lines reach the terminal as lines,
+// whichever line break ends them, and the step closes without a status that
+// no process returned. The address keeps no secret, printed or kept.
 TEST(CLIRun, AFailedStepsErrorOverSeveralLinesKeepsItsLines)
 {
     CommandLine command;
     command.tools.addScript(QStringLiteral("git"),
-                            QStringLiteral("printf \"Cloning into '/tmp/copy'...\\r\\nfatal: \\033[31mno network\\n\" >&2; "
+                            QStringLiteral("printf \"Cloning into '/tmp/copy'...\\r\\n"
+                                           "remote: Counting objects: 10%%\\rremote: Counting objects: 100%%\\n"
+                                           "next\\302\\205line\\342\\200\\250separator\\342\\200\\251paragraph\\n"
+                                           "fatal: \\033[31mno network\\n\" >&2; "
                                            "exit 128"));
     TestHome::changeSettings([&command](Settings& settings) { settings.git = command.tools.path(QStringLiteral("git")); });
     QByteArray contents = setupFile("Work", {});
     contents.insert(contents.lastIndexOf('}'),
-                    R"(, "dotfiles": {"repository": "https://host.invalid/dotfiles.git", "ref": "", "files": [)"
+                    R"(, "dotfiles": {"repository": "https://host.invalid/dotfiles.git?access_token=secret-token", )"
+                    R"("ref": "", "files": [)"
                     R"({"id": "11111111-2222-4333-8444-555555555555", "source": "zshrc", "destination": ".zshrc", )"
                     R"("mode": "link"}]})");
     const QString file = command.writeSetupFile("work.tolva.json", contents);
     EXPECT_EQ(command.run({"apply", file}), 1);
-    EXPECT_EQ(command.printed(), checking
-                                     + "==> Restore 1 dotfile\n"
-                                       "    Downloading https://host.invalid/dotfiles.git\u2026\n"
-                                       "    Cloning into '/tmp/copy'...\n"
-                                       "    fatal: \uFFFD[31mno network\n"
-                                       "    Failed (exit status -1)\n"
-                                       "Done, 1 failed.\n");
+    const QStringList reason{"Cloning into '/tmp/copy'...",
+                             "remote: Counting objects: 10%",
+                             "remote: Counting objects: 100%",
+                             "next",
+                             "line",
+                             "separator",
+                             "paragraph",
+                             "fatal: \x1b[31mno network"};
+    const QString downloading = "Downloading https://host.invalid/dotfiles.git?access_token=\u2026\u2026";
+    QString printed = checking + "==> Restore 1 dotfile\n    " + downloading + "\n";
+    for (const QString& line : reason)
+        printed += "    " + CLI::printable(line) + "\n";
+    EXPECT_EQ(command.printed(), printed + "    Failed\nDone, 1 failed.\n");
     EXPECT_EQ(command.printedErrors(), QString());
+
+    ASSERT_TRUE(command.model);
+    ASSERT_EQ(command.model->history().size(), 1);
+    const QList<RunRecord::Step>& steps = command.model->history().first().steps;
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps.first().result, RunRecord::Step::Result::failed(-1, reason));
+}
+
+// A git that fails without a word leaves the words to us: they quote the
+// clone's command, whose address keeps no secret on the terminal or in the
+// history.
+TEST(CLIRun, OurWordsForAFailedCloneKeepNoSecretOfTheAddress)
+{
+    CommandLine command;
+    command.tools.addScript(QStringLiteral("git"), QStringLiteral("exit 128"));
+    TestHome::changeSettings([&command](Settings& settings) { settings.git = command.tools.path(QStringLiteral("git")); });
+    QByteArray contents = setupFile("Work", {});
+    contents.insert(contents.lastIndexOf('}'),
+                    R"(, "dotfiles": {"repository": "https://host.invalid/d.git?access_token=secret-token#t=secret-too", )"
+                    R"("ref": "", "files": [)"
+                    R"({"id": "11111111-2222-4333-8444-555555555555", "source": "zshrc", "destination": ".zshrc", )"
+                    R"("mode": "link"}]})");
+    const QString file = command.writeSetupFile("work.tolva.json", contents);
+    EXPECT_EQ(command.run({"apply", file}), 1);
+    const QString shown = "https://host.invalid/d.git?access_token=\u2026#t=\u2026";
+    const QStringList printed = command.printed().split(u'\n');
+    ASSERT_GE(printed.size(), 4) << command.printed().toStdString();
+    EXPECT_TRUE(printed[printed.size() - 4].startsWith("    git -c "));
+    EXPECT_TRUE(printed[printed.size() - 4].contains(" clone --depth 1 --no-local -- " + shown + " /"))
+        << command.printed().toStdString();
+    EXPECT_TRUE(printed[printed.size() - 4].endsWith(" failed")) << command.printed().toStdString();
+    EXPECT_EQ(printed.mid(printed.size() - 3), (QStringList{"    Failed", "Done, 1 failed.", ""}));
+    EXPECT_FALSE(command.printed().contains("secret")) << command.printed().toStdString();
+
+    ASSERT_TRUE(command.model);
+    const QString stored = QString::fromUtf8(readFile(command.model->localDataDirectory() + "/history.json"));
+    EXPECT_TRUE(stored.contains("?access_token=\u2026#t=\u2026 ")) << stored.toStdString();
+    EXPECT_FALSE(stored.contains("secret")) << stored.toStdString();
 }
 
 TEST(CLIRun, ControlCharactersNeverReachTheTerminal)

@@ -1,11 +1,13 @@
 #include "engine/SetupSteps.h"
 
 #include "model/DotfilesError.h"
+#include "model/Settings.h"
 #include "system/CancellationError.h"
 #include "system/ToolError.h"
 
 #include "AwaitOutcome.h"
 #include "DotfilesTestSupport.h"
+#include "StandInTools.h"
 #include "TestHome.h"
 
 #include <QDir>
@@ -147,7 +149,7 @@ TEST(RestoreDotfilesAddress, ShowsNoUserPartOfAWebAddressWhetherItParsesOrNot)
         {"  https://token@example.com/me/dotfiles.git\n", "https://example.com/me/dotfiles.git"},
         {"HTTPS://token:x-oauth@example.com:8443/me/d.git", "HTTPS://example.com:8443/me/d.git"},
         {"http://token@example.com", "http://example.com"},
-        {"https://token@example.com?x=@y", "https://example.com?x=@y"},
+        {"https://token@example.com?x=@y", "https://example.com?x=\u2026"},
         {"https://example.com/me/a@b.git", "https://example.com/me/a@b.git"},
         // Not addresses a parser takes, but git or a reader may still.
         {"https://to ken@exa mple.com/x.git", "https://exa mple.com/x.git"},
@@ -163,6 +165,71 @@ TEST(RestoreDotfilesAddress, ShowsNoUserPartOfAWebAddressWhetherItParsesOrNot)
     for (const auto& example : cases) {
         SCOPED_TRACE(example.address.toStdString());
         EXPECT_EQ(SetupSteps::shownAddress(example.address), example.shown);
+    }
+}
+
+// A query or a fragment can carry an access token as well: the names stay,
+// the values go.
+TEST(RestoreDotfilesAddress, ShowsNoValuesOfTheQueryOrFragment)
+{
+    const struct {
+        QString address;
+        QString shown;
+    } cases[] = {
+        {"https://example.com/x.git?access_token=ghp_123", "https://example.com/x.git?access_token=\u2026"},
+        {"https://example.com/x.git?a=1&b=2;c=3", "https://example.com/x.git?a=\u2026&b=\u2026;c=\u2026"},
+        {"https://example.com/x.git?ghp_123", "https://example.com/x.git?\u2026"},
+        {"https://example.com/x.git#token=ghp_123", "https://example.com/x.git#token=\u2026"},
+        {"https://example.com/x.git#ghp_123", "https://example.com/x.git#\u2026"},
+        {"https://example.com/x.git?t=1#f", "https://example.com/x.git?t=\u2026#\u2026"},
+        {"https://example.com/x.git#f?t=1", "https://example.com/x.git#f?t=\u2026"},
+        {"https://example.com/x.git?t=a=b&&u=", "https://example.com/x.git?t=\u2026&&u=\u2026"},
+        {"https://example.com/x.git?", "https://example.com/x.git?"},
+        {"https://token@example.com?t=1", "https://example.com?t=\u2026"},
+        {"HTTP://u:p@example.com/x?T=1", "HTTP://example.com/x?T=\u2026"},
+        {"https://example.com/x.git?t=a@b/c", "https://example.com/x.git?t=\u2026"},
+        {" https://example.com/x.git#t=1 \n", "https://example.com/x.git#t=\u2026"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.address.toStdString());
+        EXPECT_EQ(SetupSteps::shownAddress(example.address), example.shown);
+    }
+}
+
+// When git leaves no words of its own, the step's error is ours and quotes
+// the clone's command: the address in it is shown as the output shows it.
+TEST_F(RestoreDotfiles, OurWordsForAFailedCloneShowTheAddressWithoutItsSecrets)
+{
+    StandInTools tools{home.path(QStringLiteral("bin"))};
+    tools.add(QStringLiteral("git")).otherwise({{}, {}, 128});
+    tools.write();
+    const QString address
+        = QStringLiteral("https://secret-user@127.0.0.1:9/me/dotfiles.git?access_token=secret-token#t=secret-too");
+    const QString shown = QStringLiteral("https://127.0.0.1:9/me/dotfiles.git?access_token=\u2026#t=\u2026");
+    const struct {
+        const char* name;
+        QString git;
+        ToolError::Case kind;
+    } cases[] = {
+        {"git fails without a word", tools.path(QStringLiteral("git")), ToolError::Case::failed},
+        {"git doesn't start", home.path(QStringLiteral("bin/no-such-git")), ToolError::Case::launchFailed},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        TestHome::changeSettings([&example](Settings& settings) { settings.git = example.git; });
+
+        const std::exception_ptr error = restore({dotfile(QStringLiteral("zshrc"), QStringLiteral(".zshrc"))}, {}, address);
+
+        try {
+            std::rethrow_exception(error);
+        } catch (const ToolError& thrown) {
+            EXPECT_EQ(thrown.kind, example.kind);
+            EXPECT_TRUE(thrown.command.contains(QStringLiteral(" -- ") + shown + u' ')) << thrown.command.toStdString();
+        } catch (...) {
+            ADD_FAILURE() << "not the clone's error: " << userMessage(error).toStdString();
+        }
+        EXPECT_FALSE(userMessage(error).contains(QStringLiteral("secret"))) << userMessage(error).toStdString();
+        EXPECT_EQ(lines, QStringList{downloading(shown)});
     }
 }
 

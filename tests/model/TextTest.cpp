@@ -21,6 +21,35 @@ TEST(TextLines, SplitAtEveryLineBreakDroppingEmptyPieces)
     EXPECT_EQ(text::splitLines(QStringLiteral("a\r\nb\u2029\n\nc")), (QStringList{"a", "b", "c"}));
 }
 
+// A tool's error as lines: every line-break character ends one, so none is
+// left inside a line for a terminal to show as a replacement mark.
+TEST(TextLines, MessageLinesBreakWhereATerminalWould)
+{
+    const struct {
+        const char* name;
+        QString message;
+        QStringList lines;
+    } cases[] = {
+        {"line feeds", "a\nb", {"a", "b"}},
+        {"crlf is one break", "a\r\nb\r\n", {"a", "b"}},
+        {"a progress line ends at its carriage return",
+         "remote: Counting objects: 10%\rremote: Counting objects: 100%\nfatal: the end",
+         {"remote: Counting objects: 10%", "remote: Counting objects: 100%", "fatal: the end"}},
+        {"a carriage return leaves no empty line", "10%\r\r20%\r\n\rdone\r", {"10%", "20%", "done"}},
+        {"next line", QStringLiteral("a\u0085b"), {"a", "b"}},
+        {"line separator", QStringLiteral("a\u2028b"), {"a", "b"}},
+        {"paragraph separator", QStringLiteral("a\u2029b"), {"a", "b"}},
+        {"vertical tab and form feed", "a\vb\fc", {"a", "b", "c"}},
+        {"inner blank lines stay", "a\n\nb\r\n\r\nc", {"a", "", "b", "", "c"}},
+        {"blank lines at the end go", QStringLiteral("a\n \n\u2028\r\n"), {"a"}},
+        {"one line always", "", {""}},
+        {"only breaks", "\n\r\n", {""}},
+        {"spaces inside a line stay", " a\tb ", {" a\tb "}},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(text::messageLines(example.message), example.lines) << example.name;
+}
+
 TEST(TextGraphemes, CountUserPerceivedCharacters)
 {
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");

@@ -63,6 +63,12 @@ TEST(ToolRunnerLines, SplitsAtCarriageReturnsAndLineFeedsAsBytes)
         {"invalid bytes become the replacement character", "a\xff" "b\n", {QStringLiteral("a\uFFFDb")}, ""},
         {"a character split off stays whole", "\xc3\xa9\n\xc3", {QStringLiteral("\u00e9")}, "\xc3"},
         {"spaces are kept", "  indented \n", {"  indented "}, ""},
+        {"next line, line and paragraph separators end lines", "a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d",
+         {"a", "b", "c"}, "d"},
+        {"vertical tab and form feed end lines", "a\vb\fc\n", {"a", "b", "c"}, ""},
+        {"a separator split off waits for its last byte", "a\xe2\x80", {}, "a\xe2\x80"},
+        {"other characters of those leading bytes stay", "\xc2\xa9\xe2\x80\x94\n",
+         {QStringLiteral("\u00a9\u2014")}, ""},
     };
     for (const Case& c : cases) {
         QByteArray buffer = c.input;

@@ -84,7 +84,8 @@ TEST(HistoryView, StepOutcomes)
         style::SystemColor color;
     } rows[] = {
         {failed("a", 1), "Failed (exit 1)", "xmark.octagon.fill", style::SystemColor::red},
-        {failed("a", -1), "Failed (exit -1)", "xmark.octagon.fill", style::SystemColor::red},
+        // Failed with an error: no process returned a status to show.
+        {failed("a", -1), "Failed", "xmark.octagon.fill", style::SystemColor::red},
         {skipped("a"), "Skipped: Didn't run", "minus.circle", style::SystemColor::secondary},
         {skipped("a", "Needs wget, which failed"), "Skipped: Needs wget, which failed", "minus.circle",
          style::SystemColor::secondary},

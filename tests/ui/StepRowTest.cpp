@@ -99,7 +99,7 @@ TEST(StepRow, ShowsTheStepsStateByOutcomeActionAndWhetherItRuns)
         {"failed without output", Action::install(wget), Outcome::failed(2, {}), {}, false,
          {"xmark.octagon.fill", "Failed (exit 2)"}},
         {"failed to start", Action::install(wget), Outcome::failed(-1, {QStringLiteral("brew is not installed")}), {},
-         false, {"xmark.octagon.fill", "Failed (exit -1)", false, false, true}},
+         false, {"xmark.octagon.fill", "Failed", false, false, true}},
         {"no developer tools", Action::install(wget), Outcome::failed(1, noTools), {}, false,
          {"xmark.octagon.fill", "Failed (exit 1)", true, false, true}},
         {"xcode-select asked for", Action::install(wget),

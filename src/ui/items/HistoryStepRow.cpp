@@ -1,5 +1,6 @@
 #include "ui/items/HistoryStepRow.h"
 
+#include "engine/ExitStatus.h"
 #include "ui/common/ConsoleView.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/Symbols.h"
@@ -54,8 +55,10 @@ HistoryStepRow::HistoryStepRow(RunRecord::Step step, QWidget* parent)
 QString HistoryStepRow::outcomeLabel(const RunRecord::Step& step)
 {
     using Result = RunRecord::Step::Result;
-    if (const auto* failed = std::get_if<Result::Failed>(&step.result.value))
-        return tr("Failed (exit %1)").arg(failed->status);
+    if (const auto* failed = std::get_if<Result::Failed>(&step.result.value)) {
+        const std::optional<qint32> status = ExitStatus::shown(failed->status);
+        return status ? tr("Failed (exit %1)").arg(*status) : tr("Failed");
+    }
     if (const auto* skipped = std::get_if<Result::Skipped>(&step.result.value))
         return tr("Skipped: %1").arg(skipped->reason);
     switch (step.verb.value_or(RunRecord::Step::Verb::installed)) {

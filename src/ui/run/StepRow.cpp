@@ -1,5 +1,6 @@
 #include "ui/run/StepRow.h"
 
+#include "engine/ExitStatus.h"
 #include "model/Settings.h"
 #include "system/CommandLineToolsInstaller.h"
 #include "ui/common/ConsoleView.h"
@@ -91,8 +92,10 @@ QString StepRow::statusText(const InstallStep::Action& action, const std::option
     // Plain texts, shown as they are.
     const Kind kind = action.kind();
     if (outcome) {
-        if (const auto* failed = std::get_if<Outcome::Failed>(&outcome->value))
-            return QStringLiteral("Failed (exit %1)").arg(failed->status);
+        if (const auto* failed = std::get_if<Outcome::Failed>(&outcome->value)) {
+            const std::optional<qint32> status = ExitStatus::shown(failed->status);
+            return status ? QStringLiteral("Failed (exit %1)").arg(*status) : QStringLiteral("Failed");
+        }
         if (const auto* skipped = std::get_if<Outcome::Skipped>(&outcome->value))
             return QStringLiteral("Skipped: ") + skipped->reason;
         switch (kind) {
