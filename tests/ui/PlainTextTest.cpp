@@ -71,17 +71,21 @@ TEST(PlainText, ControlsThatMoveOrBreakTextAreReplacedInEveryForm)
     const struct {
         const char* name;
         char16_t code;
+        bool breaksLine = false; // a new line where lines are kept
     } controls[] = {
         {"NUL", 0x0000},
         {"escape", 0x001B},
         {"delete", 0x007F},
-        {"next line", 0x0085},
+        {"carriage return", 0x000D, true},
+        {"vertical tab", 0x000B, true},
+        {"form feed", 0x000C, true},
+        {"next line", 0x0085, true},
         {"string terminator", 0x009C},
         {"Arabic letter mark", 0x061C},
         {"left-to-right mark", 0x200E},
         {"right-to-left mark", 0x200F},
-        {"line separator", 0x2028},
-        {"paragraph separator", 0x2029},
+        {"line separator", 0x2028, true},
+        {"paragraph separator", 0x2029, true},
         {"left-to-right embedding", 0x202A},
         {"right-to-left embedding", 0x202B},
         {"pop directional formatting", 0x202C},
@@ -96,12 +100,14 @@ TEST(PlainText, ControlsThatMoveOrBreakTextAreReplacedInEveryForm)
         SCOPED_TRACE(control.name);
         const QString text = QStringLiteral("gnp") + QChar(control.code) + QStringLiteral("exe");
         const QString replaced = QStringLiteral("gnp") + replacement + QStringLiteral("exe");
+        const QString kept = control.breaksLine ? QStringLiteral("gnp\nexe") : replaced;
         EXPECT_EQ(plainText::withoutControls(text), replaced);
-        EXPECT_EQ(plainText::withoutControls(text, true), replaced);
+        EXPECT_EQ(plainText::withoutControls(text, true), kept);
         EXPECT_EQ(plainText::forLine(text), QChar(0x2068) + replaced + QChar(0x2069));
-        EXPECT_EQ(plainText::forLines(text), QChar(0x2068) + replaced + QChar(0x2069));
+        EXPECT_EQ(plainText::forLines(text), QChar(0x2068) + kept + QChar(0x2069));
         EXPECT_EQ(plainText::forMenu(text), replaced);
-        EXPECT_EQ(plainText::forToolTip(text), QStringLiteral("<qt>") + replaced + QStringLiteral("</qt>"));
+        EXPECT_EQ(plainText::forToolTip(text),
+                  QStringLiteral("<qt>") + QString(kept).replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</qt>"));
         EXPECT_EQ(plainText::forList({text}), QChar(0x2068) + replaced + QChar(0x2069));
     }
 
@@ -126,8 +132,10 @@ TEST(PlainText, ControlsThatMoveOrBreakTextAreReplacedInEveryForm)
         EXPECT_EQ(plainText::forMenu(text.text), text.text);
     }
 
-    // Line feeds and tabs stay where lines are kept, and only there.
+    // Line feeds and tabs stay where lines are kept, and only there; "\r\n"
+    // is one break, as a tool's lines are split.
     EXPECT_EQ(plainText::forLines(QStringLiteral("a\nb\tc")), QStringLiteral("\u2068a\nb\tc\u2069"));
+    EXPECT_EQ(plainText::forLines(QStringLiteral("a\r\nb\r\rc\n\rd")), QStringLiteral("\u2068a\nb\n\nc\n\nd\u2069"));
     EXPECT_EQ(plainText::forLine(QStringLiteral("a\nb\tc")), QStringLiteral("\u2068a\ufffdb\ufffdc\u2069"));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/common/PlainText.h"
 
 #include "catalog/LocaleFormat.h"
+#include "model/Text.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -46,11 +47,22 @@ QString richToolTip(const QString& plain)
 
 QString withoutControls(const QString& text, bool keepsLineBreaks)
 {
-    QString result = text;
-    for (QChar& c : result) {
-        const char16_t code = c.unicode();
-        if (isControl(code) && !(keepsLineBreaks && (code == u'\n' || code == u'\t')))
-            c = QChar(QChar::ReplacementCharacter);
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text.at(i).unicode();
+        if (keepsLineBreaks && text::isLineBreak(code)) {
+            // Every break a tool's lines are split at ends a line here too,
+            // "\r\n" as one: a lone carriage return or a line separator
+            // starts a new line rather than showing inside one.
+            if (code == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            result.append(u'\n');
+        } else if (isControl(code) && !(keepsLineBreaks && code == u'\t')) {
+            result.append(QChar(QChar::ReplacementCharacter));
+        } else {
+            result.append(QChar(code));
+        }
     }
     return result;
 }

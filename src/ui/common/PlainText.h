@@ -27,7 +27,9 @@ namespace tolva::plainText {
 // paragraph separators (U+2028, U+2029: a second line over the next row).
 // Draw, measure and elide this form; keep the stored text as it is.
 QString forLine(const QString& text);
-// The same for a text of several lines: line feeds and tabs are kept.
+// The same for a text of several lines: tabs are kept, and every line
+// break ("\r\n", a lone carriage return, NEL, the line and paragraph
+// separators) becomes a line feed.
 QString forLines(const QString& text);
 // Names joined into one list sentence ("A, B, and C"), each cleaned and
 // isolated on its own as forLine does: one name's direction can't reverse
