@@ -30,6 +30,16 @@ QStringList numberedLines(int count)
     return lines;
 }
 
+// Lines `first` to `end` of a tool's long output, 20,000 characters each,
+// some ending in a return.
+QStringList floodOfLines(int first, int end)
+{
+    QStringList lines;
+    for (int number = first; number < end; ++number)
+        lines.append(QStringLiteral("%1 ").arg(number).leftJustified(20000, u'#') + (number % 3 == 0 ? "\r" : ""));
+    return lines;
+}
+
 bool showsTheEnd(const ConsoleView& console)
 {
     const QScrollBar* bar = console.textView()->verticalScrollBar();
@@ -146,6 +156,9 @@ TEST(ConsoleView, FollowingOutputShowsWhatAFreshConsoleShows)
          {{"\r", "\r\n"}, {"\r\n", "\r\r", "\n\r"}, {"\n\r", "\r\r\n", ""}, {"", "\r\n\r"}}},
         {"progress drawn over itself",
          {{"\r 10%\r 20%\r 30%"}, {"\r 10%\r 20%\r 30%", "\r 40%\r 50%\r"}, {"\r 40%\r 50%\r", "done"}}},
+        {"a flood past what the panel holds",
+         {floodOfLines(0, 30), floodOfLines(5, 35), floodOfLines(6, 36), floodOfLines(40, 80), floodOfLines(79, 82),
+          floodOfLines(81, 82) + QStringList{QStringLiteral("short")}}},
         {"other block breaks", {{"a\u2029b", "c"}, {"c", "\u2029"}, {"\u2029", "d\u2028e"}}},
         {"a stretch longer than a block",
          {{"x", QString(ConsoleView::longestBlock + 1, u'a')},
@@ -280,10 +293,8 @@ TEST(ConsoleView, LaysOutOnlyWhatItShowsWhateverArrives)
     console.setLines(moved);
     settle();
     EXPECT_EQ(console.text(), moved.join(u'\n'));
-    // Past the 200 lines kept, which were laid out before.
-    const int firstArrived = int(200 * (10000 / ConsoleView::longestBlock));
-    EXPECT_LE(laidOutBlocks(console, firstArrived), nearTheEnd) << "moving on by 300 lines";
-    EXPECT_LE(laidOutCharacters(console, firstArrived), fewCharacters) << "moving on by 300 lines";
+    EXPECT_LE(laidOutBlocks(console), nearTheEnd) << "moving on by 300 lines";
+    EXPECT_LE(laidOutCharacters(console), fewCharacters) << "moving on by 300 lines";
     EXPECT_TRUE(showsTheEnd(console));
 
     QStringList other;
@@ -337,6 +348,31 @@ TEST(ConsoleView, CutsLongStretchesBetweenCharacters)
         QString read = console.text();
         EXPECT_EQ(read.remove(u'\n'), row.line);
     }
+}
+
+// A flood of long lines costs the panel no more than the newest lines it
+// holds; short output is held whole.
+TEST(ConsoleView, HoldsTheNewestLinesOfAFlood)
+{
+    const auto held = [](const ConsoleView& console) {
+        const QTextDocument& document = *console.textView()->document();
+        return qsizetype(document.characterCount());
+    };
+    const QStringList flood = floodOfLines(0, 500);
+    ConsoleView console(flood, 140);
+    EXPECT_LE(held(console), ConsoleView::heldCharacters + 20000);
+    EXPECT_GE(held(console), ConsoleView::heldCharacters - 20000);
+    const QTextDocument& document = *console.textView()->document();
+    EXPECT_TRUE(document.firstBlock().text().startsWith(QStringLiteral("49"))) << "the newest lines, whole";
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("\n499 ")));
+    EXPECT_EQ(console.text().size(), flood.join(u'\n').size() - 500 / 3 - 1) << "every line still reads";
+
+    console.setLines(floodOfLines(100, 600));
+    EXPECT_LE(held(console), ConsoleView::heldCharacters + 20000);
+
+    const QStringList lines = numberedLines(500);
+    console.setLines(lines);
+    EXPECT_EQ(console.textView()->toPlainText(), lines.join(u'\n'));
 }
 
 // Long lines show in pieces but read and copy as the tool wrote them,

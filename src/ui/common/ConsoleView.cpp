@@ -71,13 +71,14 @@ bool endsBlock(QChar character)
 // the separator put between the two lines. `cuts` gets, for each separator
 // in turn, whether it cuts a stretch. Whole stretches are copied at once:
 // a flood of output is millions of characters.
-void appendShown(QString& text, const QString& line, bool followed, QList<bool>& cuts)
+void appendShown(QString& text, const QString& line, bool followed, QList<bool>& cuts, bool cutStretches = true)
 {
     const qsizetype size = line.size();
+    const qsizetype longest = cutStretches ? ConsoleView::longestBlock : size;
     qsizetype stretchStart = 0;
     qsizetype index = 0;
     while (index < size) {
-        const qsizetype limit = std::max(index, std::min(size, stretchStart + ConsoleView::longestBlock));
+        const qsizetype limit = std::max(index, std::min(size, stretchStart + longest));
         qsizetype end = index;
         while (end < limit && !endsBlock(line[end]))
             ++end;
@@ -103,6 +104,19 @@ void appendShown(QString& text, const QString& line, bool followed, QList<bool>&
             index = stretchStart = end;
         }
     }
+}
+
+// The first of `lines` that the panel holds: the newest ones up to
+// `heldCharacters`, and the last line whatever its length.
+qsizetype firstHeld(const QStringList& lines)
+{
+    qsizetype first = lines.size();
+    qsizetype held = 0;
+    while (first > 0 && (first == lines.size() || held + lines[first - 1].size() <= ConsoleView::heldCharacters)) {
+        --first;
+        held += lines[first].size() + 1;
+    }
+    return first;
 }
 
 } // namespace
@@ -185,7 +199,31 @@ QPlainTextEdit* ConsoleView::textView() const
 
 QString ConsoleView::text() const
 {
-    return m_text->joinedText();
+    // What the document would give for every line, held or not.
+    QString text;
+    QList<bool> breaks;
+    for (qsizetype index = 0; index < m_lines.size(); ++index) {
+        const bool followed = index + 1 < m_lines.size();
+        appendShown(text, m_lines[index], followed, breaks, false);
+        if (followed)
+            text += u'\n';
+    }
+    for (QChar& character : text) {
+        switch (character.unicode()) {
+        case 0xfdd0:
+        case 0xfdd1:
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            character = u'\n';
+            break;
+        case QChar::Nbsp:
+            character = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 void ConsoleView::fill()
@@ -198,7 +236,8 @@ void ConsoleView::fill()
     cursor.setBlockFormat(spacedBlock());
     cursor.endEditBlock();
     m_blockCounts.clear();
-    append(m_lines, 0);
+    m_firstHeld = firstHeld(m_lines);
+    append(m_lines, m_firstHeld);
 }
 
 void ConsoleView::append(const QStringList& lines, qsizetype from)
@@ -214,7 +253,7 @@ void ConsoleView::append(const QStringList& lines, qsizetype from)
     QList<bool> cuts;
     // A return at the end of the last line shown already ended its block;
     // the line feed after it makes no other.
-    if (from > 0 && !lines[from - 1].endsWith(u'\r')) {
+    if (from > m_firstHeld && !lines[from - 1].endsWith(u'\r')) {
         text += QChar::ParagraphSeparator;
         cuts.append(false);
     }
@@ -252,22 +291,30 @@ bool ConsoleView::followOn(const QStringList& lines)
 {
     // A running step's output moves on: lines leave at the top and new ones
     // come at the end. Only those are changed, so that a full console of
-    // long lines costs no more than the lines that arrived.
+    // long lines costs no more than the lines that arrived, and no more
+    // than the panel holds however many arrived.
     const qsizetype dropped = droppedLines(m_lines, lines);
-    if (dropped == m_lines.size())
-        return false;
     const qsizetype kept = m_lines.size() - dropped;
-    if (dropped > 0) {
+    const qsizetype held = firstHeld(lines);
+    // The first line still held, counted in the lines shown so far.
+    const qsizetype stillHeld = held + dropped;
+    if (dropped == m_lines.size() || stillHeld >= m_lines.size())
+        return false;
+    const qsizetype leaving = stillHeld - m_firstHeld;
+    if (leaving < 0)
+        return false;
+    if (leaving > 0) {
         QTextDocument& document = *m_text->document();
-        const qsizetype blocks = std::accumulate(m_blockCounts.cbegin(), m_blockCounts.cbegin() + dropped, qsizetype(0));
+        const qsizetype blocks = std::accumulate(m_blockCounts.cbegin(), m_blockCounts.cbegin() + leaving, qsizetype(0));
         QTextCursor top(&document);
         top.beginEditBlock();
         top.setPosition(document.findBlockByNumber(int(blocks)).position(), QTextCursor::KeepAnchor);
         top.removeSelectedText();
         top.endEditBlock();
-        m_blockCounts.remove(0, dropped);
+        m_blockCounts.remove(0, leaving);
     }
     m_lines = lines;
+    m_firstHeld = held;
     append(m_lines, kept);
     return true;
 }

@@ -32,7 +32,8 @@ public:
     // start `after`: all of them when no line is kept.
     static qsizetype droppedLines(const QStringList& before, const QStringList& after);
 
-    // The text as shown, the lines joined with line feeds: what copying it
+    // The lines as text, joined with line feeds and broken where the text
+    // view breaks them: what copying them all from a panel holding them
     // gives. Over-long stretches read whole, though they show in pieces.
     QString text() const;
     QPlainTextEdit* textView() const;
@@ -42,6 +43,10 @@ public:
     static QColor foreground();
 
     static constexpr qsizetype longestBlock = 1000;
+    // The panel holds the newest lines up to this many characters, and the
+    // last line whatever its length: a flood of long lines scrolls back no
+    // further, and costs the panel no more than that.
+    static constexpr qsizetype heldCharacters = 200000;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,7 +62,9 @@ private:
     void scrollToEnd();
 
     QStringList m_lines;
-    // The blocks of the text that each line makes with a line after it.
+    // The first line in the panel.
+    qsizetype m_firstHeld = 0;
+    // The blocks of the text that each held line makes with a line after it.
     QList<qsizetype> m_blockCounts;
     ConsoleText* m_text;
     bool m_followsEnd = true; // until the user scrolls
