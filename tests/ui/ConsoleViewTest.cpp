@@ -3,6 +3,8 @@
 
 #include "ui/common/ConsoleView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -25,6 +27,16 @@ QStringList numberedLines(int count)
     QStringList lines;
     for (int i = 1; i <= count; ++i)
         lines.append(QStringLiteral("==> line %1").arg(i));
+    return lines;
+}
+
+// Lines `first` to `end` of a tool's long output, 20,000 characters each,
+// some ending in a return.
+QStringList floodOfLines(int first, int end)
+{
+    QStringList lines;
+    for (int number = first; number < end; ++number)
+        lines.append(QStringLiteral("%1 ").arg(number).leftJustified(20000, u'#') + (number % 3 == 0 ? "\r" : ""));
     return lines;
 }
 
@@ -144,6 +156,9 @@ TEST(ConsoleView, FollowingOutputShowsWhatAFreshConsoleShows)
          {{"\r", "\r\n"}, {"\r\n", "\r\r", "\n\r"}, {"\n\r", "\r\r\n", ""}, {"", "\r\n\r"}}},
         {"progress drawn over itself",
          {{"\r 10%\r 20%\r 30%"}, {"\r 10%\r 20%\r 30%", "\r 40%\r 50%\r"}, {"\r 40%\r 50%\r", "done"}}},
+        {"a flood past what the panel holds",
+         {floodOfLines(0, 30), floodOfLines(5, 35), floodOfLines(6, 36), floodOfLines(40, 80), floodOfLines(79, 82),
+          floodOfLines(81, 82) + QStringList{QStringLiteral("short")}}},
         {"other block breaks", {{"a\u2029b", "c"}, {"c", "\u2029"}, {"\u2029", "d\u2028e"}}},
         {"a stretch longer than a block",
          {{"x", QString(ConsoleView::longestBlock + 1, u'a')},
@@ -162,13 +177,13 @@ TEST(ConsoleView, FollowingOutputShowsWhatAFreshConsoleShows)
             EXPECT_EQ(console.lines(), lines);
             EXPECT_EQ(console.text(), fresh.text()) << lines.join(u'|').toStdString();
             EXPECT_EQ(blocksWithSpacing(console), blocksWithSpacing(fresh)) << lines.join(u'|').toStdString();
-            // Where no stretch is cut, the text breaks where the document
-            // itself breaks the lines.
+            // The text breaks where the document itself breaks the lines,
+            // and nowhere else: cut stretches read whole.
+            QTextDocument plain;
+            plain.setPlainText(lines.join(u'\n'));
+            EXPECT_EQ(console.text(), plain.toPlainText()) << lines.join(u'|').toStdString();
             if (std::all_of(lines.cbegin(), lines.cend(),
                             [](const QString& line) { return line.size() <= ConsoleView::longestBlock; })) {
-                QTextDocument plain;
-                plain.setPlainText(lines.join(u'\n'));
-                EXPECT_EQ(console.text(), plain.toPlainText()) << lines.join(u'|').toStdString();
                 EXPECT_EQ(console.textView()->document()->blockCount(), plain.blockCount());
             }
         }
@@ -209,8 +224,10 @@ TEST(ConsoleView, NewOutputChangesOnlyTheLinesThatLeftAndArrived)
             removed += change[1];
             added += change[2];
         }
-        EXPECT_EQ(removed, 10 * 10001) << "round " << round;
-        EXPECT_EQ(added, 10 * 10001) << "round " << round;
+        // Each line: its pieces and the breaks after them.
+        const int shownLength = 10000 + int(10000 / ConsoleView::longestBlock);
+        EXPECT_EQ(removed, 10 * shownLength) << "round " << round;
+        EXPECT_EQ(added, 10 * shownLength) << "round " << round;
         EXPECT_EQ(console.text(), moved.join(u'\n'));
         lines = moved;
     }
@@ -233,6 +250,19 @@ int laidOutBlocks(const ConsoleView& console, int first = 0)
     return laidOut;
 }
 
+// The characters of the blocks laid out so far, from the block numbered
+// `first` on.
+qsizetype laidOutCharacters(const ConsoleView& console, int first = 0)
+{
+    qsizetype laidOut = 0;
+    for (QTextBlock block = console.textView()->document()->findBlockByNumber(first); block.isValid();
+         block = block.next()) {
+        if (block.layout() && block.layout()->lineCount() > 0)
+            laidOut += block.length();
+    }
+    return laidOut;
+}
+
 // However much arrives, the panel lays out only the blocks it shows: a full console of long lines moving on by 300 lines, a console
 // made afresh with them, and one line of a million characters, shown as
 // pieces of the longest block and read in full.
@@ -250,6 +280,12 @@ TEST(ConsoleView, LaysOutOnlyWhatItShowsWhateverArrives)
     // is laid out, and a few more.
     const int nearTheEnd = console.height() / console.textView()->fontMetrics().lineSpacing() + 4;
     EXPECT_LE(laidOutBlocks(console), nearTheEnd);
+    // And the characters of a few pieces at the end, not of whole long
+    // lines: a bound in panels full of text.
+    const QFontMetrics metrics = console.textView()->fontMetrics();
+    const qsizetype panelful = (console.width() / metrics.averageCharWidth()) * (console.height() / metrics.lineSpacing());
+    const qsizetype fewCharacters = 20 * panelful;
+    EXPECT_LE(laidOutCharacters(console), fewCharacters);
 
     QStringList moved = lines.mid(300);
     for (int number = 500; number < 800; ++number)
@@ -257,7 +293,8 @@ TEST(ConsoleView, LaysOutOnlyWhatItShowsWhateverArrives)
     console.setLines(moved);
     settle();
     EXPECT_EQ(console.text(), moved.join(u'\n'));
-    EXPECT_LE(laidOutBlocks(console, 200), nearTheEnd) << "moving on by 300 lines";
+    EXPECT_LE(laidOutBlocks(console), nearTheEnd) << "moving on by 300 lines";
+    EXPECT_LE(laidOutCharacters(console), fewCharacters) << "moving on by 300 lines";
     EXPECT_TRUE(showsTheEnd(console));
 
     QStringList other;
@@ -267,12 +304,14 @@ TEST(ConsoleView, LaysOutOnlyWhatItShowsWhateverArrives)
     settle();
     EXPECT_EQ(console.text(), other.join(u'\n'));
     EXPECT_LE(laidOutBlocks(console), nearTheEnd) << "every line new";
+    EXPECT_LE(laidOutCharacters(console), fewCharacters) << "every line new";
     EXPECT_TRUE(showsTheEnd(console));
 
     const QString huge = QStringLiteral("start ").leftJustified(1000000, u'x') + QStringLiteral(" end");
     console.setLines({QStringLiteral("before"), huge});
     settle();
     EXPECT_LE(laidOutBlocks(console), nearTheEnd) << "a line of a million characters";
+    EXPECT_LE(laidOutCharacters(console), fewCharacters) << "a line of a million characters";
     EXPECT_TRUE(showsTheEnd(console));
     const QTextDocument& document = *console.textView()->document();
     for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
@@ -309,6 +348,75 @@ TEST(ConsoleView, CutsLongStretchesBetweenCharacters)
         QString read = console.text();
         EXPECT_EQ(read.remove(u'\n'), row.line);
     }
+}
+
+// A flood of long lines costs the panel no more than the newest lines it
+// holds; short output is held whole.
+TEST(ConsoleView, HoldsTheNewestLinesOfAFlood)
+{
+    const auto held = [](const ConsoleView& console) {
+        const QTextDocument& document = *console.textView()->document();
+        return qsizetype(document.characterCount());
+    };
+    const QStringList flood = floodOfLines(0, 500);
+    ConsoleView console(flood, 140);
+    EXPECT_LE(held(console), ConsoleView::heldCharacters + 20000);
+    EXPECT_GE(held(console), ConsoleView::heldCharacters - 20000);
+    const QTextDocument& document = *console.textView()->document();
+    EXPECT_TRUE(document.firstBlock().text().startsWith(QStringLiteral("49"))) << "the newest lines, whole";
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("\n499 ")));
+    EXPECT_EQ(console.text().size(), flood.join(u'\n').size() - 500 / 3 - 1) << "every line still reads";
+
+    console.setLines(floodOfLines(100, 600));
+    EXPECT_LE(held(console), ConsoleView::heldCharacters + 20000);
+
+    const QStringList lines = numberedLines(500);
+    console.setLines(lines);
+    EXPECT_EQ(console.textView()->toPlainText(), lines.join(u'\n'));
+}
+
+// Long lines show in pieces but read and copy as the tool wrote them,
+// whole or in part, with the real breaks kept.
+TEST(ConsoleView, ReadsAndCopiesCutLinesWhole)
+{
+    const qsizetype piece = ConsoleView::longestBlock;
+    const QString face = QStringLiteral("\U0001F600");
+    const struct {
+        const char* name;
+        QStringList lines;
+    } rows[] = {
+        {"a line of one piece", {QString(piece, u'a'), QStringLiteral("b")}},
+        {"one character past a piece", {QString(piece + 1, u'a'), QStringLiteral("b")}},
+        {"many pieces", {QStringLiteral("x"), QString(10 * piece + 7, u'a')}},
+        {"a pair across a cut", {QString(piece - 1, u'a') + face + QString(piece, u'b')}},
+        {"a real break between cut stretches",
+         {QString(piece + 3, u'a') + QStringLiteral("\r\n") + QString(2 * piece, u'b'), QStringLiteral("c")}},
+        {"a return after a cut stretch, then a line", {QString(2 * piece + 1, u'a') + QStringLiteral("\r"), QStringLiteral("b")}},
+        {"a stretch cut right after a break", {QStringLiteral("a\n") + QString(piece + 1, u'b')}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConsoleView console(row.lines, 140);
+        QTextDocument plain;
+        plain.setPlainText(row.lines.join(u'\n'));
+        EXPECT_EQ(console.text(), plain.toPlainText());
+
+        QPlainTextEdit& text = *console.textView();
+        text.selectAll();
+        text.copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), plain.toPlainText()) << "all of it";
+    }
+
+    // A part from inside one piece to inside another, two cuts on.
+    const QString line = QStringLiteral("start ").leftJustified(5 * piece, u'=') + QStringLiteral(" end");
+    ConsoleView console({line}, 140);
+    const auto shownAt = [piece](qsizetype index) { return int(index + index / piece); };
+    QTextCursor part(console.textView()->document());
+    part.setPosition(shownAt(piece / 2));
+    part.setPosition(shownAt(2 * piece + piece / 2), QTextCursor::KeepAnchor);
+    console.textView()->setTextCursor(part);
+    console.textView()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(piece / 2, 2 * piece));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/common/ConsoleView.h"
 
+#include "ui/common/ConsoleText.h"
 #include "ui/common/Style.h"
 
 #include <QFontDatabase>
@@ -62,43 +63,60 @@ bool endsBlock(QChar character)
         || character == QChar(0xfdd0) || character == QChar(0xfdd1);
 }
 
-// `line` as the document holds it, its blocks parted by paragraph
-// separators: a carriage return and a line feed together end one block,
-// either alone ends one too, and a stretch longer than the longest block is
-// cut (never inside a surrogate pair). With a line after it, a return at the
-// very end makes one break with the line feed between them: the separator
-// put between the two lines.
-QString shownLine(const QString& line, bool followed)
+// Adds `line` to `text` as the document holds it, its blocks parted by
+// paragraph separators: a carriage return and a line feed together end one
+// block, either alone ends one too, and a stretch longer than the longest
+// block is cut (never inside a surrogate pair). With a line after it, a
+// return at the very end makes one break with the line feed between them:
+// the separator put between the two lines. `cuts` gets, for each separator
+// in turn, whether it cuts a stretch. Whole stretches are copied at once:
+// a flood of output is millions of characters.
+void appendShown(QString& text, const QString& line, bool followed, QList<bool>& cuts, bool cutStretches = true)
 {
-    if (line.size() <= ConsoleView::longestBlock && std::none_of(line.cbegin(), line.cend(), endsBlock))
-        return line;
-    QString shown;
-    shown.reserve(line.size() + line.size() / ConsoleView::longestBlock + 1);
-    qsizetype stretch = 0;
-    for (qsizetype index = 0; index < line.size(); ++index) {
-        const QChar character = line[index];
+    const qsizetype size = line.size();
+    const qsizetype longest = cutStretches ? ConsoleView::longestBlock : size;
+    qsizetype stretchStart = 0;
+    qsizetype index = 0;
+    while (index < size) {
+        const qsizetype limit = std::max(index, std::min(size, stretchStart + longest));
+        qsizetype end = index;
+        while (end < limit && !endsBlock(line[end]))
+            ++end;
+        text.append(QStringView(line).sliced(index, end - index));
+        if (end == size)
+            return;
+        const QChar character = line[end];
         if (endsBlock(character)) {
-            if (character == u'\r' && index + 1 < line.size() && line[index + 1] == u'\n')
-                ++index;
-            else if (character == u'\r' && index + 1 == line.size() && followed)
-                break;
-            shown += QChar::ParagraphSeparator;
-            stretch = 0;
-            continue;
+            qsizetype next = end + 1;
+            if (character == u'\r' && next < size && line[next] == u'\n')
+                ++next;
+            else if (character == u'\r' && next == size && followed)
+                return;
+            text += QChar::ParagraphSeparator;
+            cuts.append(false);
+            index = stretchStart = next;
+        } else if (character.isLowSurrogate()) {
+            text += character;
+            index = end + 1;
+        } else {
+            text += QChar::ParagraphSeparator;
+            cuts.append(true);
+            index = stretchStart = end;
         }
-        if (stretch >= ConsoleView::longestBlock && !character.isLowSurrogate()) {
-            shown += QChar::ParagraphSeparator;
-            stretch = 0;
-        }
-        shown += character;
-        ++stretch;
     }
-    return shown;
 }
 
-qsizetype blockCount(const QString& shown)
+// The first of `lines` that the panel holds: the newest ones up to
+// `heldCharacters`, and the last line whatever its length.
+qsizetype firstHeld(const QStringList& lines)
 {
-    return 1 + shown.count(QChar::ParagraphSeparator);
+    qsizetype first = lines.size();
+    qsizetype held = 0;
+    while (first > 0 && (first == lines.size() || held + lines[first - 1].size() <= ConsoleView::heldCharacters)) {
+        --first;
+        held += lines[first].size() + 1;
+    }
+    return first;
 }
 
 } // namespace
@@ -106,7 +124,7 @@ qsizetype blockCount(const QString& shown)
 ConsoleView::ConsoleView(QStringList lines, int height, QWidget* parent)
     : QWidget(parent)
     , m_lines(std::move(lines))
-    , m_text(new QPlainTextEdit(this))
+    , m_text(new ConsoleText(this))
 {
     setObjectName(QStringLiteral("console"));
     setFixedHeight(height);
@@ -174,9 +192,38 @@ void ConsoleView::setLines(QStringList lines)
     scrollToEnd();
 }
 
+QPlainTextEdit* ConsoleView::textView() const
+{
+    return m_text;
+}
+
 QString ConsoleView::text() const
 {
-    return m_text->toPlainText();
+    // What the document would give for every line, held or not.
+    QString text;
+    QList<bool> breaks;
+    for (qsizetype index = 0; index < m_lines.size(); ++index) {
+        const bool followed = index + 1 < m_lines.size();
+        appendShown(text, m_lines[index], followed, breaks, false);
+        if (followed)
+            text += u'\n';
+    }
+    for (QChar& character : text) {
+        switch (character.unicode()) {
+        case 0xfdd0:
+        case 0xfdd1:
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            character = u'\n';
+            break;
+        case QChar::Nbsp:
+            character = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 void ConsoleView::fill()
@@ -189,59 +236,85 @@ void ConsoleView::fill()
     cursor.setBlockFormat(spacedBlock());
     cursor.endEditBlock();
     m_blockCounts.clear();
-    append(m_lines, 0);
+    m_firstHeld = firstHeld(m_lines);
+    append(m_lines, m_firstHeld);
 }
 
 void ConsoleView::append(const QStringList& lines, qsizetype from)
 {
     if (from >= lines.size())
         return;
+    qsizetype length = 1;
+    for (qsizetype index = from; index < lines.size(); ++index)
+        length += lines[index].size() + lines[index].size() / longestBlock + 1;
     QString text;
+    text.reserve(length);
+    // For each separator of `text` in turn, whether it cuts a stretch.
+    QList<bool> cuts;
     // A return at the end of the last line shown already ended its block;
     // the line feed after it makes no other.
-    if (from > 0 && !lines[from - 1].endsWith(u'\r'))
+    if (from > m_firstHeld && !lines[from - 1].endsWith(u'\r')) {
         text += QChar::ParagraphSeparator;
+        cuts.append(false);
+    }
     for (qsizetype index = from; index < lines.size(); ++index) {
         const QString& line = lines[index];
         const bool followed = index + 1 < lines.size();
-        const QString shown = shownLine(line, followed);
-        text += shown;
+        const qsizetype before = cuts.size();
+        appendShown(text, line, followed, cuts);
+        const qsizetype blocks = 1 + cuts.size() - before;
         if (followed) {
             text += QChar::ParagraphSeparator;
-            m_blockCounts.append(blockCount(shown));
+            cuts.append(false);
+            m_blockCounts.append(blocks);
         } else {
-            m_blockCounts.append(blockCount(shown) - (line.endsWith(u'\r') ? 1 : 0));
+            m_blockCounts.append(blocks - (line.endsWith(u'\r') ? 1 : 0));
         }
     }
     // Inserted blocks take the spacing of the block they start in. As one
     // edit, so that nothing is laid out before the panel draws.
-    QTextCursor end(m_text->document());
+    QTextDocument& document = *m_text->document();
+    QTextBlock block = document.lastBlock();
+    QTextCursor end(&document);
     end.movePosition(QTextCursor::End);
     end.beginEditBlock();
     end.insertText(text);
     end.endEditBlock();
+    for (const bool cut : std::as_const(cuts)) {
+        block = block.next();
+        if (cut)
+            block.setUserState(ConsoleText::continuesLine);
+    }
 }
 
 bool ConsoleView::followOn(const QStringList& lines)
 {
     // A running step's output moves on: lines leave at the top and new ones
     // come at the end. Only those are changed, so that a full console of
-    // long lines costs no more than the lines that arrived.
+    // long lines costs no more than the lines that arrived, and no more
+    // than the panel holds however many arrived.
     const qsizetype dropped = droppedLines(m_lines, lines);
-    if (dropped == m_lines.size())
-        return false;
     const qsizetype kept = m_lines.size() - dropped;
-    if (dropped > 0) {
+    const qsizetype held = firstHeld(lines);
+    // The first line still held, counted in the lines shown so far.
+    const qsizetype stillHeld = held + dropped;
+    if (dropped == m_lines.size() || stillHeld >= m_lines.size())
+        return false;
+    const qsizetype leaving = stillHeld - m_firstHeld;
+    if (leaving < 0)
+        return false;
+    if (leaving > 0) {
         QTextDocument& document = *m_text->document();
-        const qsizetype blocks = std::accumulate(m_blockCounts.cbegin(), m_blockCounts.cbegin() + dropped, qsizetype(0));
+        const qsizetype blocks = std::accumulate(m_blockCounts.cbegin(), m_blockCounts.cbegin() + leaving, qsizetype(0));
         QTextCursor top(&document);
         top.beginEditBlock();
         top.setPosition(document.findBlockByNumber(int(blocks)).position(), QTextCursor::KeepAnchor);
         top.removeSelectedText();
         top.endEditBlock();
-        m_blockCounts.remove(0, dropped);
+        m_blockCounts.remove(0, leaving);
     }
     m_lines = lines;
+    m_firstHeld = held;
     append(m_lines, kept);
     return true;
 }

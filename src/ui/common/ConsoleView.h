@@ -7,14 +7,17 @@ class QPlainTextEdit;
 
 namespace tolva {
 
+class ConsoleText;
+
 // Lines of command output in a dark panel of a fixed height: one
 // monospaced, selectable text in a near-black box with rounded corners and
 // a thin border. It keeps the newest line in view: when it comes on screen
 // and whenever its lines change. The lines are shown exactly as the tool
 // wrote them, except that a stretch of more than `longestBlock` characters
-// without a break shows in pieces of that length, one below the other: a
-// line of a million characters must not cost a million characters' layout
-// each time the end of it is drawn.
+// without a break shows in pieces of that length, one below the other: the
+// end of a long line must not cost the whole line's layout each time it is
+// drawn. A piece is a few lines of the panel, so that drawing the end lays
+// out little more than what is in view.
 class ConsoleView : public QWidget {
     Q_OBJECT
 public:
@@ -29,16 +32,21 @@ public:
     // start `after`: all of them when no line is kept.
     static qsizetype droppedLines(const QStringList& before, const QStringList& after);
 
-    // The text as shown: the lines joined with line feeds, and over-long
-    // stretches broken into pieces.
+    // The lines as text, joined with line feeds and broken where the text
+    // view breaks them: what copying them all from a panel holding them
+    // gives. Over-long stretches read whole, though they show in pieces.
     QString text() const;
-    QPlainTextEdit* textView() const { return m_text; }
+    QPlainTextEdit* textView() const;
 
     // The panel's colours: an sRGB grey of 0.08 behind a text grey of 0.88.
     static QColor background();
     static QColor foreground();
 
-    static constexpr qsizetype longestBlock = 10000;
+    static constexpr qsizetype longestBlock = 1000;
+    // The panel holds the newest lines up to this many characters, and the
+    // last line whatever its length: a flood of long lines scrolls back no
+    // further, and costs the panel no more than that.
+    static constexpr qsizetype heldCharacters = 200000;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,9 +62,11 @@ private:
     void scrollToEnd();
 
     QStringList m_lines;
-    // The blocks of the text that each line makes with a line after it.
+    // The first line in the panel.
+    qsizetype m_firstHeld = 0;
+    // The blocks of the text that each held line makes with a line after it.
     QList<qsizetype> m_blockCounts;
-    QPlainTextEdit* m_text;
+    ConsoleText* m_text;
     bool m_followsEnd = true; // until the user scrolls
 };
 
