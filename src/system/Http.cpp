@@ -201,9 +201,12 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
     // waiting instead, and deleting the reply ends its request quietly.
     const auto progress = std::make_shared<Progress>();
     progress->ending.start();
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(manager, request, asked));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(start(manager, request, asked));
     QNetworkReply* const raw = reply.get();
     QObject::connect(raw, &QNetworkReply::finished, raw, [progress] { progress->end(); });
+    // A manager that goes away takes its replies with it, finished or not:
+    // the wait ends there, with nothing left to read or to delete.
+    QObject::connect(raw, &QObject::destroyed, [progress] { progress->giveUp(&Progress::cancelled); });
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw,
                      [raw, asked, progress] { refuseDeclaredOversize(*raw, asked, *progress); });
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, asked, progress] { take(*raw, asked, *progress); });
@@ -228,6 +231,10 @@ QCoro::Task<Response> send(QNetworkAccessManager& manager, Request asked, std::s
 
     const QFuture<void> ended = progress->ending.future();
     co_await ended;
+    if (!guard) {
+        (void)reply.release();
+        throw UrlError(UrlError::Code::cancelled, url);
+    }
     take(*raw, asked, *progress);
 
     if (progress->cancelled || stop.stop_requested())

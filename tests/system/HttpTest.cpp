@@ -8,6 +8,7 @@
 #include "TestHttpServer.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
@@ -462,6 +463,34 @@ TEST(HttpSend, StopRequestCancelsTheRequestInFlight)
     EXPECT_EQ(failure(sendNow(manager, http::Request::get(server.url(QStringLiteral("/slow"))), stop.get_token())),
               UrlError::Code::cancelled);
     EXPECT_EQ(server.requestCount(QStringLiteral("/slow")), 1);
+}
+
+// A manager that goes away takes its replies with it, finished or not: the
+// request ends as cancelled, and nothing reaches for the reply afterwards,
+// neither the wait's end nor the clocks that would have ended it later.
+TEST(HttpSend, AManagerThatGoesAwayEndsItsRequests)
+{
+    TestHttpServer server;
+    server.get(QStringLiteral("/slow"), {200, "late", "text/plain", {}, 1500});
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> deadline;
+    };
+    const QList<Case> cases = {{"stall limit only", std::nullopt}, {"and a deadline", 300ms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* const manager = new QNetworkAccessManager;
+        auto request = http::Request::get(server.url(QStringLiteral("/slow")));
+        request.timeout = 200ms;
+        request.deadline = c.deadline;
+        QTimer::singleShot(50, [manager] { delete manager; });
+        EXPECT_EQ(failure(sendNow(*manager, std::move(request))), UrlError::Code::cancelled);
+        // The clocks of the request had it run out long ago.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 }
 
 TEST(HttpSend, BodyCanStreamIntoADevice)
