@@ -684,7 +684,7 @@ void DotfilesView::saveConfiguration()
             if (saved.id == m_setup.id)
                 name = saved.name;
         }
-        m_note = tr("Dotfiles configuration saved to %1.").arg(name);
+        m_note = tr("Dotfiles configuration saved to %1.").arg(plainText::forLine(name));
     } catch (...) {
         m_error = localizedDescription(std::current_exception());
         m_note.reset();
@@ -1000,7 +1000,7 @@ void DotfilesView::refresh()
     m_loadProgress->setVisible(m_isLoading);
     m_add->setEnabled(current);
 
-    m_errorText->setText(m_error.value_or(QString()));
+    m_errorText->setText(plainText::forLines(m_error.value_or(QString())));
     m_errorSection->setVisible(m_error.has_value());
     m_noteText->setText(m_note.value_or(QString()));
     m_noteSection->setVisible(m_note.has_value());
