@@ -29,12 +29,6 @@ using Status = platform::AutoUpdateAgent::Status;
 
 namespace {
 
-// A data text as a label shows it: inside an isolate of its own.
-QString isolated(const QString& text)
-{
-    return QChar(0x2068) + text + QChar(0x2069);
-}
-
 // Opens the settings window of a launched app, once its first reads have
 // ended.
 SettingsView& openSettings(TolvaAppFixture& test)
@@ -183,7 +177,7 @@ TEST(SettingsViewGeneral, AFailedSyncShowsItsErrorInRedAndTheStoredValue)
 
     QLabel& error = label(view, "syncError");
     EXPECT_TRUE(shows(error));
-    EXPECT_EQ(error.text(), isolated(*test.model.setupsLoadError()));
+    EXPECT_EQ(error.text(), *test.model.setupsLoadError());
     EXPECT_EQ(textColor(error), style::color(style::SystemColor::red, error.palette()));
     EXPECT_FALSE(sync.isChecked());
     EXPECT_FALSE(test.defaults.contains(UserDefaults::syncsWithICloudDriveKey));
@@ -303,8 +297,7 @@ TEST(SettingsViewUpdates, ARefusedChangeNamesWhatFailedAndTheSwitchFollowsTheSta
         QStringLiteral("Failed to enable unit: Access denied")));
     automatic.click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(error); }, 5000));
-    EXPECT_EQ(error.text(),
-              isolated(QStringLiteral("Couldn't turn on automatic updates: Failed to enable unit: Access denied")));
+    EXPECT_EQ(error.text(), QStringLiteral("Couldn't turn on automatic updates: Failed to enable unit: Access denied"));
     EXPECT_EQ(textColor(error), style::color(style::SystemColor::red, error.palette()));
     EXPECT_FALSE(automatic.isChecked());
     EXPECT_TRUE(automatic.isEnabled());
@@ -323,7 +316,7 @@ TEST(SettingsViewUpdates, ARefusedChangeNamesWhatFailedAndTheSwitchFollowsTheSta
     automatic.click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(error); }, 5000));
     EXPECT_EQ(error.text(),
-              isolated(QStringLiteral("Couldn't turn off automatic updates: Failed to disable unit: Access denied")));
+              QStringLiteral("Couldn't turn off automatic updates: Failed to disable unit: Access denied"));
     EXPECT_TRUE(automatic.isChecked());
     EXPECT_EQ(test.agent.changes, (QList<bool>{true, true, false}));
 }
@@ -410,7 +403,7 @@ TEST(SettingsViewAdvanced, ChoosingANonBrewShowsWhyAndABrewIsKeptUntilTheStandar
     QLabel& location = label(view, "homebrewLocation");
     QLabel& error = label(view, "homebrewLocationError");
     QPushButton& useStandard = button(view, "useStandardHomebrew");
-    ASSERT_EQ(location.text(), isolated(standard));
+    ASSERT_EQ(location.text(), standard);
     EXPECT_EQ(textColor(location), style::color(style::SystemColor::primary, location.palette()));
 
     struct Case {
@@ -487,7 +480,7 @@ TEST(SettingsViewAdvanced, TheNewestChoiceWinsOverASlowerEarlierOne)
         showTab(view, 2);
         QLabel& location = label(view, "homebrewLocation");
         QLabel& error = label(view, "homebrewLocationError");
-        ASSERT_EQ(location.text(), isolated(standard));
+        ASSERT_EQ(location.text(), standard);
 
         test.panel->answers = {tools.path(QStringLiteral("slowbrew"))};
         button(view, "chooseHomebrew").click();

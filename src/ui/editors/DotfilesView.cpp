@@ -684,7 +684,7 @@ void DotfilesView::saveConfiguration()
             if (saved.id == m_setup.id)
                 name = saved.name;
         }
-        m_note = tr("Dotfiles configuration saved to %1.").arg(plainText::forLine(name));
+        m_note = tr("Dotfiles configuration saved to %1.").arg(name);
     } catch (...) {
         m_error = localizedDescription(std::current_exception());
         m_note.reset();
@@ -1002,7 +1002,7 @@ void DotfilesView::refresh()
 
     m_errorText->setText(plainText::forLines(m_error.value_or(QString())));
     m_errorSection->setVisible(m_error.has_value());
-    m_noteText->setText(m_note.value_or(QString()));
+    m_noteText->setText(plainText::forLines(m_note.value_or(QString())));
     m_noteSection->setVisible(m_note.has_value());
 
     if (m_popover && m_isChoosingFile)

@@ -100,7 +100,7 @@ void SettingsView::showHomebrew()
 {
     const std::optional<Homebrew>& homebrew = m_model.homebrew();
     const QString text = homebrew ? homebrew->executable() : tr("Not found");
-    m_location->setText(homebrew ? plainText::forLine(text) : text);
+    m_location->setText(text);
     m_location->setToolTip(homebrew ? plainText::forToolTip(text) : QString());
     style::setTextColor(*m_location, homebrew ? style::SystemColor::primary : style::SystemColor::red);
     m_useStandard->setVisible(m_model.defaults().string(UserDefaults::homebrewPathKey).has_value());
@@ -245,7 +245,7 @@ void SettingsView::installCommand()
 void SettingsView::showCommand()
 {
     const QString folder = QFileInfo(Settings::current().commandLineTool).path();
-    m_commandPlace->setText(tr("Installed in %1").arg(plainText::forLine(folder)));
+    m_commandPlace->setText(tr("Installed in %1").arg(folder));
     m_commandPlace->setVisible(m_commandInstalled);
     m_install->setVisible(!m_commandInstalled);
     m_install->setEnabled(!m_installingCommand);

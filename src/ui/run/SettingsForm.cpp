@@ -89,7 +89,7 @@ QLabel* errorText(QVBoxLayout& rows, const char* objectName)
 
 void showError(QLabel& label, const std::optional<QString>& text)
 {
-    label.setText(plainText::forLines(text.value_or(QString())));
+    label.setText(text.value_or(QString()));
     label.setVisible(text.has_value());
 }
 
