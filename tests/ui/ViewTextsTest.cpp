@@ -9,7 +9,6 @@
 #include "ui/items/ListingView.h"
 #include "ui/run/StepPage.h"
 #include "ui/window/AddExtrasSheet.h"
-#include "ui/window/ApplySetupSheet.h"
 #include "ui/window/Prompts.h"
 #include "ui/window/UninstallConfirmation.h"
 
@@ -106,15 +105,6 @@ QString alertMessage(const QString& message)
     return messageBox(home.m(), prompts::generalAlert());
 }
 
-QString applySheetTitle(const QString& name)
-{
-    WindowTestHome home;
-    const SavedSetup setup = setupNamed(name, {});
-    home.m().setSetups({setup});
-    ApplySetupSheet sheet(home.m(), setup);
-    return labelText(sheet, "applySetupTitle");
-}
-
 QString addExtrasTitle(const QString& name)
 {
     WindowTestHome home;
@@ -197,7 +187,6 @@ TEST(ViewTexts, DataTextsInLabelsAreCleanedAndIsolatedInPlace)
          QStringLiteral("No Results for \u201c"), QStringLiteral("\u201d"), false},
         {"uninstall confirmation", uninstallTitle, QStringLiteral("Uninstall "), QStringLiteral("?|"), false},
         {"alert message", alertMessage, QStringLiteral("|"), {}, true},
-        {"apply setup sheet, title", applySheetTitle, QStringLiteral("Apply "), QStringLiteral("?"), false},
         {"add extras sheet, title", addExtrasTitle, QStringLiteral("Add to "), {}, false},
     };
     for (const auto& place : places) {
