@@ -67,7 +67,7 @@ TEST(AddExtrasSheet, StartsWithEveryExtraChosen)
     AddExtrasSheet& sheet = f.open(f.setup);
     EXPECT_EQ(sheet.size(), QSize(480, 520));
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("addExtrasTitle"))->text(), QStringLiteral("Add to Work"));
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("addExtrasTitle"))->text(), QStringLiteral("Add to \u2068Work\u2069"));
     EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("addExtrasSubtitle"))->text(),
               QStringLiteral("Installed on this Mac but not in this setup."));
     EXPECT_EQ(sheet.list()->iconSize(), QSize(20, 20));

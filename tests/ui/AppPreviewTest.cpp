@@ -110,7 +110,7 @@ TEST(AppPreview, ShowsTheDetailsOnceLoaded)
     // While loading: the header, a spinner and the whole action bar.
     EXPECT_EQ(preview->detailsState(), AppPreview::DetailsState::loading);
     EXPECT_TRUE(shown(*preview, "previewLoading"));
-    EXPECT_EQ(part<QLabel>(*preview, "previewKind")->text(), QStringLiteral("Command-line tool \u00b7 quarry"));
+    EXPECT_EQ(part<QLabel>(*preview, "previewKind")->text(), QStringLiteral("Command-line tool \u00b7 \u2068quarry\u2069"));
     EXPECT_EQ(buttonText(*preview, "previewInstall"), QStringLiteral("Install"));
     EXPECT_EQ(buttonText(*preview, "previewToggleSelection"), QStringLiteral("Add to Selection"));
     EXPECT_EQ(buttonText(*preview, "previewClose"), QStringLiteral("Close"));
@@ -188,7 +188,7 @@ TEST(AppPreview, AFailedLoadShowsTheMessageAndNoCards)
 
     EXPECT_EQ(preview->detailsState(), AppPreview::DetailsState::failed);
     EXPECT_EQ(part<QLabel>(*preview, "previewErrorText")->text(),
-              QStringLiteral("Couldn't load details: 127.0.0.1 returned 404"));
+              QStringLiteral("\u2068Couldn't load details: 127.0.0.1 returned 404\u2069"));
     EXPECT_TRUE(cardTitles(*preview).isEmpty());
     EXPECT_FALSE(shown(*preview, "previewReadingFacts"));
     saveScreenshot(*preview, QStringLiteral("preview-failed"));

@@ -263,7 +263,7 @@ TEST(ApplySetupSheet, FollowsTheModelWhileOpen)
     sheet.show();
     EXPECT_EQ(sheet.size(), QSize(560, 600));
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("applySetupTitle"))->text(), QStringLiteral("Apply Work?"));
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("applySetupTitle"))->text(), QStringLiteral("Apply \u2068Work\u2069?"));
     EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("applySetupSubtitle"))->text(),
               QStringLiteral("Runs top to bottom. You can stop after any step and retry what didn't finish."));
     EXPECT_EQ(sheet.notesLabel()->text(),
@@ -308,7 +308,7 @@ TEST(ApplySetupSheet, FollowsTheModelWhileOpen)
     EXPECT_TRUE(sheet.applyButton()->isEnabled());
     SavedSetup nothing = setupNamed(QStringLiteral("Nothing"), {});
     sheet.setSetup(nothing);
-    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("applySetupTitle"))->text(), QStringLiteral("Apply Nothing?"));
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("applySetupTitle"))->text(), QStringLiteral("Apply \u2068Nothing\u2069?"));
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
     EXPECT_EQ(sheet.notesLabel()->text(), QString());
     sheet.apply();

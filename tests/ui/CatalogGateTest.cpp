@@ -68,7 +68,7 @@ TEST(CatalogGate, AFailureSaysYoureOfflineOnlyWhileTheMacIsOffline)
         test.model.setConnection(row.connection);
         EXPECT_EQ(test.gate.state(), CatalogGate::State::failed);
         EXPECT_EQ(test.gate.failureView()->title(), row.title);
-        EXPECT_EQ(test.gate.failureView()->description(), row.description);
+        EXPECT_EQ(test.gate.failureView()->description(), QChar(0x2068) + row.description + QChar(0x2069));
         EXPECT_EQ(test.gate.retryButton()->text(), QStringLiteral("Try Again"));
         if (row.grab)
             saveScreenshot(test.gate, QString::fromUtf8(row.grab));

@@ -18,6 +18,12 @@ using namespace tolva::testing;
 
 namespace {
 
+// A data text as a label shows it: inside an isolate of its own.
+QString isolated(const QString& text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 const QByteArray freesSpace = "==> This operation would free approximately 1.2GB of disk space.\n";
 const QByteArray freesNothing = "";
 const QByteArray twoUnneeded = "==> Would autoremove 2 unneeded formulae:\nlibidn2\ngettext\n";
@@ -129,8 +135,8 @@ TEST(CleanupSheet, NothingToCleanUp)
               QStringLiteral("Checking what can be removed\u2026"));
     EXPECT_EQ(f.buttons(), QStringList{QStringLiteral("Done")});
     ASSERT_TRUE(f.waitFor(CleanupSheet::Phase::Kind::ready));
-    EXPECT_EQ(f.message(), QStringLiteral("Nothing to clean up. Homebrew has no old versions, cached downloads or "
-                                          "unneeded dependencies."));
+    EXPECT_EQ(f.message(), isolated(QStringLiteral("Nothing to clean up. Homebrew has no old versions, cached "
+                                                   "downloads or unneeded dependencies.")));
     EXPECT_EQ(f.buttons(), QStringList{QStringLiteral("Done")});
     EXPECT_EQ(f.sheet->findChild<QWidget*>(QStringLiteral("cleanupForm")), nullptr);
     EXPECT_EQ(f.sheet->width(), CleanupSheet::sheetWidth);
@@ -162,7 +168,7 @@ TEST(CleanupSheet, OnlyUnneededFormulaeRemovesThemThenCleans)
     ASSERT_TRUE(f.waitFor(CleanupSheet::Phase::Kind::done));
     const auto* result = f.sheet->findChild<QLabel*>(QStringLiteral("cleanupMessage"));
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->text(), QStringLiteral("Removed 2 unneeded dependencies."));
+    EXPECT_EQ(result->text(), isolated(QStringLiteral("Removed 2 unneeded dependencies.")));
     EXPECT_EQ(f.buttons(), QStringList{QStringLiteral("Done")});
     saveScreenshot(*f.sheet, QStringLiteral("cleanup-done"));
     // Then the installed state is read again.
@@ -197,11 +203,11 @@ TEST(CleanupSheet, OnlySpaceSkipsAutoremove)
     CleanupFixture f(freesSpace, noneUnneeded);
     f.open();
     ASSERT_TRUE(f.waitFor(CleanupSheet::Phase::Kind::ready));
-    EXPECT_EQ(f.sheet->findChild<QLabel*>(QStringLiteral("cleanupSpace"))->text(), QStringLiteral("1.2GB"));
+    EXPECT_EQ(f.sheet->findChild<QLabel*>(QStringLiteral("cleanupSpace"))->text(), isolated(QStringLiteral("1.2GB")));
     EXPECT_EQ(f.sheet->findChild<QToolButton*>(QStringLiteral("cleanupUnneeded")), nullptr);
     f.button(QStringLiteral("Clean Up"))->click();
     ASSERT_TRUE(f.waitFor(CleanupSheet::Phase::Kind::done));
-    EXPECT_EQ(f.message(), QStringLiteral("Freed about 1.2GB."));
+    EXPECT_EQ(f.message(), isolated(QStringLiteral("Freed about 1.2GB.")));
     EXPECT_EQ(f.cleanUpCalls().value(0), QStringLiteral("cleanup --prune=all"));
     EXPECT_FALSE(f.cleanUpCalls().contains(QStringLiteral("autoremove")));
 }
@@ -214,7 +220,7 @@ TEST(CleanupSheet, AFailingAutoremoveSkipsCleanupAndStillRefreshes)
     ASSERT_TRUE(f.waitFor(CleanupSheet::Phase::Kind::ready));
     f.button(QStringLiteral("Clean Up"))->click();
     ASSERT_TRUE(f.waitFor(CleanupSheet::Phase::Kind::failed));
-    EXPECT_EQ(f.message(), QStringLiteral("Error: gettext is needed by git"));
+    EXPECT_EQ(f.message(), isolated(QStringLiteral("Error: gettext is needed by git")));
     EXPECT_EQ(f.sheet->findChild<QLabel*>(QStringLiteral("cleanupMessage"))->palette().color(QPalette::WindowText),
               style::color(style::SystemColor::red));
     EXPECT_EQ(f.buttons(), QStringList{QStringLiteral("Done")});
@@ -231,7 +237,7 @@ TEST(CleanupSheet, AFailedDryRunIsTheMessage)
     f.open();
     ASSERT_TRUE(f.waitFor(CleanupSheet::Phase::Kind::failed));
     // No error output: the command line names what failed.
-    EXPECT_EQ(f.message(), QStringLiteral("brew cleanup --prune=all --dry-run failed"));
+    EXPECT_EQ(f.message(), isolated(QStringLiteral("brew cleanup --prune=all --dry-run failed")));
 }
 
 TEST(CleanupSheet, WithoutHomebrewNothingRuns)
@@ -242,7 +248,7 @@ TEST(CleanupSheet, WithoutHomebrewNothingRuns)
     f.home.useHomebrew(false);
     f.sheet->show();
     ASSERT_TRUE(f.waitFor(CleanupSheet::Phase::Kind::failed));
-    EXPECT_EQ(f.message(), QStringLiteral("Tolva needs Homebrew for this."));
+    EXPECT_EQ(f.message(), isolated(QStringLiteral("Tolva needs Homebrew for this.")));
     EXPECT_TRUE(f.home.tools.commandLines(QStringLiteral("brew")).isEmpty());
 }
 

@@ -95,7 +95,7 @@ TEST(FactColumns, CardsShowTheirFactsAsTheyAre)
     ASSERT_EQ(cards.size(), 2);
     const QList<QLabel*> values = cards[0]->findChildren<QLabel*>(QStringLiteral("factValue"));
     ASSERT_EQ(values.size(), 2);
-    EXPECT_EQ(values[0]->text(), QStringLiteral("1.2 & up"));
+    EXPECT_EQ(values[0]->text(), QStringLiteral("\u20681.2 & up\u2069"));
     EXPECT_EQ(values[0]->textFormat(), Qt::PlainText);
     EXPECT_TRUE(values[1]->wordWrap()) << "values wrap rather than being cut";
     // Both columns equally wide; the second card's column on the right.

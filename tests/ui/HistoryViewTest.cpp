@@ -86,8 +86,8 @@ TEST(HistoryView, StepOutcomes)
         {failed("a", 1), "Failed (exit 1)", "xmark.octagon.fill", style::SystemColor::red},
         // Failed with an error: no process returned a status to show.
         {failed("a", -1), "Failed", "xmark.octagon.fill", style::SystemColor::red},
-        {skipped("a"), "Skipped: Didn't run", "minus.circle", style::SystemColor::secondary},
-        {skipped("a", "Needs wget, which failed"), "Skipped: Needs wget, which failed", "minus.circle",
+        {skipped("a"), "Skipped: \u2068Didn't run\u2069", "minus.circle", style::SystemColor::secondary},
+        {skipped("a", "Needs wget, which failed"), "Skipped: \u2068Needs wget, which failed\u2069", "minus.circle",
          style::SystemColor::secondary},
         {installed("a", Verb::updated), "Updated", "checkmark.circle.fill", style::SystemColor::green},
         {installed("a", Verb::uninstalled), "Uninstalled", "checkmark.circle.fill", style::SystemColor::green},
@@ -125,7 +125,7 @@ TEST(HistoryView, ContentInAFixedOrder)
         if (row.content == HistoryView::Content::error) {
             auto* error = view.findChild<EmptyStateView*>(QStringLiteral("historyError"));
             EXPECT_EQ(error->title(), QStringLiteral("Couldn't read the install history"));
-            EXPECT_EQ(error->description(), row.loadError);
+            EXPECT_EQ(error->description(), row.loadError ? QChar(0x2068) + *row.loadError + QChar(0x2069) : row.loadError);
         }
         if (row.content == HistoryView::Content::empty) {
             auto* empty = view.findChild<EmptyStateView*>(QStringLiteral("historyEmpty"));

@@ -156,7 +156,7 @@ TEST(InstalledView, TryAgainReadsWhatsInstalled)
     auto* error = f.view->findChild<EmptyStateView*>(QStringLiteral("installedError"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->title(), QStringLiteral("Couldn't check what's installed"));
-    EXPECT_EQ(error->description(), QStringLiteral("Error: the formula index is broken"));
+    EXPECT_EQ(error->description(), QStringLiteral("\u2068Error: the formula index is broken\u2069"));
     saveScreenshot(*f.view, QStringLiteral("installed-error"));
     auto* tryAgain = error->findChild<QPushButton*>();
     ASSERT_TRUE(tryAgain);

@@ -466,7 +466,7 @@ TEST(ItemList, FilterNarrowsTheRows)
         if (shown.isEmpty()) {
             const auto* title = f.list->findChild<QLabel*>(QStringLiteral("emptyStateTitle"));
             ASSERT_TRUE(title);
-            EXPECT_EQ(title->text(), QStringLiteral("No Results for \u201czzz  \u201d"));
+            EXPECT_EQ(title->text(), QStringLiteral("No Results for \u201c\u2068zzz  \u2069\u201d"));
             saveScreenshot(*f.list, QStringLiteral("item-list-no-results"));
         }
     }

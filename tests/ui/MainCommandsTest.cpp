@@ -195,7 +195,7 @@ TEST(MainCommands, OpenBrewfileOnAFileThatCantBeReadAlertsAndChangesNothing)
         EXPECT_FALSE(test.model.lastImport());
         auto* alert = qobject_cast<QMessageBox*>(test.window().root().presenter().top());
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->informativeText(), QString::fromUtf8(row.alert));
+        EXPECT_EQ(alert->informativeText(), QChar(0x2068) + QString::fromUtf8(row.alert) + QChar(0x2069));
         if (QByteArray(row.name) == "latin1.Brewfile")
             saveScreenshot(*alert, QStringLiteral("app-open-brewfile-alert"));
     }

@@ -226,7 +226,8 @@ TEST(Prompts, TheImportSummaryCanSaveTheImportAsASetup)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Brewfile imported"));
     EXPECT_EQ(box->informativeText(),
-              QStringLiteral("Added 0 items to your selection.\nSkipped 1 lines Tolva can't read safely:\ncask \"x\" if y"));
+              QStringLiteral("\u2068Added 0 items to your selection.\nSkipped 1 lines Tolva can't read safely:\ncask \"x\" if "
+                             "y\u2069"));
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     QAbstractButton* save = messageBoxButton(*box, QStringLiteral("Save as Setup\u2026"));
     ASSERT_NE(save, nullptr);
@@ -282,7 +283,7 @@ TEST(Prompts, TheGeneralAlertClearsItsTitleAndMessage)
         auto* box = test.shown<QMessageBox>(QStringLiteral("generalAlert"));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), row.title.value_or(QStringLiteral("Something went wrong")));
-        EXPECT_EQ(box->informativeText(), QString::fromUtf8(row.message));
+        EXPECT_EQ(box->informativeText(), QChar(0x2068) + QString::fromUtf8(row.message) + QChar(0x2069));
         ASSERT_EQ(box->buttons().size(), 1);
         if (row.title)
             saveScreenshot(*box, QStringLiteral("prompt-general-alert"));

@@ -426,7 +426,7 @@ TEST(RootView, TheUninstallConfirmationNamesWhatGoesAndCancelIsTheDefault)
         const char* title;
         const char* message;
     } rows[] = {
-        {{wget}, "Uninstall wget?", "It's removed from this Mac. Settings and documents it made stay."},
+        {{wget}, "Uninstall \u2068wget\u2069?", "It's removed from this Mac. Settings and documents it made stay."},
         {three, "Uninstall 3 apps and tools?", "They're removed from this Mac. Settings and documents they made stay."},
         {{}, "Uninstall 0 apps and tools?", "They're removed from this Mac. Settings and documents they made stay."},
     };
@@ -587,7 +587,7 @@ TEST(RootView, ADroppedBrewfileSelectsItsItemsAndShowsTheSummary)
     auto* summary = shown<QMessageBox>(root, QStringLiteral("importSummary"));
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->informativeText(),
-              QStringLiteral("Added 3 items to your selection.\nOptions on 1 lines were ignored."));
+              QStringLiteral("\u2068Added 3 items to your selection.\nOptions on 1 lines were ignored.\u2069"));
 }
 
 TEST(RootView, ADroppedFileThatIsntUtf8TextIsReportedAndChangesNothing)

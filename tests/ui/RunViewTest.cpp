@@ -278,7 +278,7 @@ TEST(RunView, TheBarCountsEndedStepsAndTheNoteAndSkippedItemsShowVerbatim)
     RunView view(model);
     EXPECT_EQ(view.progressBar()->maximum(), 4);
     EXPECT_EQ(view.progressBar()->value(), 1);
-    EXPECT_EQ(view.noteText(), QStringLiteral("Couldn't update <i>Homebrew</i> first"));
+    EXPECT_EQ(view.noteText(), QStringLiteral("\u2068Couldn't update <i>Homebrew</i> first\u2069"));
     ASSERT_FALSE(view.skippedNote()->isHidden());
     EXPECT_EQ(view.skippedNote()->textFormat(), Qt::PlainText);
     EXPECT_EQ(view.skippedNote()->text(), QStringLiteral("Already installed, skipped: <b>Wget</b> and jq & co"));

@@ -300,10 +300,10 @@ TEST(SearchResults, AnAppStoreFailureIsABannerOverHomebrewsMatchesOrAStateWithTr
         EXPECT_EQ(screen.state(), row.state);
         EXPECT_EQ(screen.appStoreBanner()->isVisibleTo(&screen), row.banner);
         EXPECT_EQ(screen.appStoreBanner()->text(),
-                  QStringLiteral("App Store results are missing: ") + *screen.appStoreError());
+                  QStringLiteral("App Store results are missing: ") + QChar(0x2068) + *screen.appStoreError() + QChar(0x2069));
         if (row.state == State::appStoreFailure) {
             EXPECT_EQ(screen.appStoreFailure()->title(), QStringLiteral("Couldn't search the App Store"));
-            EXPECT_EQ(screen.appStoreFailure()->description(), screen.appStoreError());
+            EXPECT_EQ(screen.appStoreFailure()->description(), QChar(0x2068) + *screen.appStoreError() + QChar(0x2069));
         }
         saveScreenshot(screen, QString::fromUtf8(row.grab));
 
@@ -329,7 +329,7 @@ TEST(SearchResults, NothingFoundNamesTheTextAsTypedButSpacesAloneListEverything)
     ASSERT_TRUE(browse.waitUntilIdle());
     EXPECT_EQ(screen.state(), State::noResults);
     ASSERT_NE(screen.noResults(), nullptr);
-    EXPECT_EQ(screen.noResults()->title(), QStringLiteral("No Results for \u201c zzq \u201d"));
+    EXPECT_EQ(screen.noResults()->title(), QStringLiteral("No Results for \u201c\u2068 zzq \u2069\u201d"));
     saveScreenshot(screen, QStringLiteral("browse-no-results"));
 
     browse.setQuery(QStringLiteral("   "));

@@ -67,7 +67,7 @@ struct StepFixture {
 TEST(StepPage, WaitsForTheCatalogue)
 {
     StepFixture f;
-    EXPECT_EQ(f.page.findChild<QLabel*>(QStringLiteral("stepTitle"))->text(), QStringLiteral("Tools <b>for</b> you"));
+    EXPECT_EQ(f.page.findChild<QLabel*>(QStringLiteral("stepTitle"))->text(), QStringLiteral("\u2068Tools <b>for</b> you\u2069"));
     EXPECT_EQ(f.page.findChild<QLabel*>(QStringLiteral("stepTitle"))->textFormat(), Qt::PlainText);
     EXPECT_TRUE(f.page.isLoading());
     EXPECT_TRUE(f.page.loadingIndicator()->isVisibleTo(&f.page));

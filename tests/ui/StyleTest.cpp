@@ -194,7 +194,7 @@ TEST(PlainText, DataTextsShowAsWritten)
 TEST(EmptyState, SearchStateNamesTheTextAsTyped)
 {
     std::unique_ptr<EmptyStateView> view(EmptyStateView::search(QStringLiteral("  git & <b> ")));
-    EXPECT_EQ(view->title(), QStringLiteral("No Results for \u201c  git & <b> \u201d"));
+    EXPECT_EQ(view->title(), QStringLiteral("No Results for \u201c\u2068  git & <b> \u2069\u201d"));
     EXPECT_TRUE(view->description());
     const auto* title = view->findChild<QLabel*>(QStringLiteral("emptyStateTitle"));
     ASSERT_TRUE(title);

@@ -126,10 +126,10 @@ TEST(UpdatesView, ContentFollowsTheModelInAFixedOrder)
     f.model.setUpdatesError(QStringLiteral("Error: No available formula"));
     auto* error = f.view->findChild<EmptyStateView*>(QStringLiteral("updatesError"));
     EXPECT_EQ(error->title(), QStringLiteral("Couldn't check for updates"));
-    EXPECT_EQ(error->description(), QStringLiteral("Error: No available formula"));
+    EXPECT_EQ(error->description(), QStringLiteral("\u2068Error: No available formula\u2069"));
     f.setUpdates({updateOf(wget), updateOf(firefox)});
     EXPECT_EQ(f.view->findChild<QLabel*>(QStringLiteral("updatesErrorStripText"))->text(),
-              QStringLiteral("Error: No available formula"));
+              QStringLiteral("\u2068Error: No available formula\u2069"));
     saveScreenshot(*f.view, QStringLiteral("updates-list-with-error"));
 }
 

@@ -57,7 +57,7 @@ EmptyStateView::EmptyStateView(const QString& title, const QString& symbol, cons
 
 EmptyStateView* EmptyStateView::search(const QString& text, QWidget* parent)
 {
-    const QString title = tr("No Results for \u201c%1\u201d").arg(text);
+    const QString title = tr("No Results for \u201c%1\u201d").arg(plainText::forLine(text));
     return new EmptyStateView(title, QStringLiteral("magnifyingglass"), tr("Check the spelling or try a new search."),
                               parent);
 }

@@ -69,11 +69,15 @@ QString withoutControls(const QString& text, bool keepsLineBreaks)
 
 QString forLine(const QString& text)
 {
+    if (text.isEmpty())
+        return text;
     return firstStrongIsolate + withoutControls(text) + popDirectionalIsolate;
 }
 
 QString forLines(const QString& text)
 {
+    if (text.isEmpty())
+        return text;
     return firstStrongIsolate + withoutControls(text, true) + popDirectionalIsolate;
 }
 

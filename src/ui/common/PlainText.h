@@ -25,7 +25,8 @@ namespace tolva::plainText {
 // U+200E-U+200F, U+202A-U+202E, U+2066-U+2069: "\u202Egnp.exe" would draw
 // as "exe.png", a stray U+2069 would close the isolate), and the line and
 // paragraph separators (U+2028, U+2029: a second line over the next row).
-// Draw, measure and elide this form; keep the stored text as it is.
+// Draw, measure and elide this form; keep the stored text as it is. An
+// empty text stays empty, so a label without one still reads as empty.
 QString forLine(const QString& text);
 // The same for a text of several lines: tabs are kept, and every line
 // break ("\r\n", a lone carriage return, NEL, the line and paragraph

@@ -151,7 +151,7 @@ void AddSheet::setSearching(bool searching)
 void AddSheet::setError(const std::optional<QString>& error)
 {
     m_error = error;
-    m_errorLabel->setText(error.value_or(QString()));
+    m_errorLabel->setText(plainText::forLines(error.value_or(QString())));
     m_errorLabel->setVisible(error.has_value());
 }
 

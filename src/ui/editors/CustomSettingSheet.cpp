@@ -277,7 +277,7 @@ void CustomSettingSheet::showDraft()
     }
     m_save->setEnabled(!m_draft.domain.isEmpty() && !m_draft.key.isEmpty());
     m_errorRow->setVisible(m_error.has_value());
-    m_errorText->setText(m_error.value_or(QString()));
+    m_errorText->setText(plainText::forLines(m_error.value_or(QString())));
     // The width is fixed; the height follows the rows shown.
     adjustSize();
 }

@@ -283,7 +283,7 @@ QPushButton* DotfilesPreviewView::addButton(const QString& text, const char* nam
 void DotfilesPreviewView::rebuild()
 {
     m_title->setText(m_result ? tr("Dotfiles Restored") : tr("Review Dotfiles Restore"));
-    m_errorText->setText(m_error.value_or(QString()));
+    m_errorText->setText(plainText::forLines(m_error.value_or(QString())));
     m_errorLine->setVisible(m_error.has_value());
     if (m_result)
         m_resultText->setText(tr("Restored %1; %2 already matched.")

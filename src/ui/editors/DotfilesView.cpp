@@ -1000,9 +1000,9 @@ void DotfilesView::refresh()
     m_loadProgress->setVisible(m_isLoading);
     m_add->setEnabled(current);
 
-    m_errorText->setText(m_error.value_or(QString()));
+    m_errorText->setText(plainText::forLines(m_error.value_or(QString())));
     m_errorSection->setVisible(m_error.has_value());
-    m_noteText->setText(m_note.value_or(QString()));
+    m_noteText->setText(plainText::forLines(m_note.value_or(QString())));
     m_noteSection->setVisible(m_note.has_value());
 
     if (m_popover && m_isChoosingFile)

@@ -11,7 +11,8 @@ namespace tolva {
 
 ErrorStrip::ErrorStrip(const QString& message, QWidget* parent)
     : QWidget(parent)
-    , m_text(plainText::label(message, this))
+    , m_message(message)
+    , m_text(plainText::label(plainText::forLines(message), this))
 {
     setObjectName(QStringLiteral("errorStrip"));
     m_text->setObjectName(QStringLiteral("errorStripText"));
@@ -36,12 +37,13 @@ ErrorStrip::ErrorStrip(const QString& message, QWidget* parent)
 
 QString ErrorStrip::message() const
 {
-    return m_text->text();
+    return m_message;
 }
 
 void ErrorStrip::setMessage(const QString& message)
 {
-    m_text->setText(message);
+    m_message = message;
+    m_text->setText(plainText::forLines(message));
 }
 
 } // namespace tolva

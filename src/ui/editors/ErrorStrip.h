@@ -19,6 +19,7 @@ public:
     QLabel* label() const { return m_text; }
 
 private:
+    QString m_message;
     QLabel* m_text;
 };
 

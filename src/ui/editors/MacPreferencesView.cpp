@@ -856,7 +856,7 @@ void MacPreferencesView::showPreferences()
     if (auto* divider = findChild<QWidget*>(QStringLiteral("otherSettingsDivider")))
         divider->setVisible(!shown.isEmpty());
     m_errorRow->setVisible(m_error.has_value());
-    m_errorText->setText(m_error.value_or(QString()));
+    m_errorText->setText(plainText::forLines(m_error.value_or(QString())));
     showBar();
 }
 

@@ -121,7 +121,7 @@ std::optional<Pill> AppPreview::statusPill(const AppModel& model, const Item& it
 
 QString AppPreview::kindLine(const Item& item)
 {
-    return tr("%1 \u00b7 %2").arg(ItemRow::kindLabel(item), item.displayToken());
+    return tr("%1 \u00b7 %2").arg(ItemRow::kindLabel(item), plainText::forLine(item.displayToken()));
 }
 
 QString AppPreview::replaceHelp(const QString& latest)
@@ -375,7 +375,7 @@ void AppPreview::rebuildDetails()
         auto* symbol = new QLabel(failure);
         const int size = QFontMetrics(font()).height();
         symbol->setPixmap(symbols::pixmap(QStringLiteral("wifi.exclamationmark"), size, secondary, devicePixelRatioF()));
-        QLabel* text = plainText::label(*m_error, failure);
+        QLabel* text = plainText::label(plainText::forLines(*m_error), failure);
         text->setObjectName(QStringLiteral("previewErrorText"));
         text->setWordWrap(true);
         style::setTextColor(*text, style::SystemColor::secondary);

@@ -244,7 +244,7 @@ QWidget* CleanupSheet::buildForm(const CleanupPreview& preview)
         auto* row = new QHBoxLayout;
         row->setSpacing(style::points(12));
         QLabel* label = plainText::label(tr("Old versions and downloads"), panel);
-        QLabel* value = plainText::label(*preview.space, panel);
+        QLabel* value = plainText::label(plainText::forLine(*preview.space), panel);
         value->setObjectName(QStringLiteral("cleanupSpace"));
         style::setTextColor(*value, style::SystemColor::secondary);
         row->addWidget(label);
@@ -296,7 +296,8 @@ void CleanupSheet::rebuild()
     m_buttons->addStretch(1);
     const int width = sheetWidth - 2 * style::points(24);
     const auto text = [this, width](const QString& content, style::SystemColor color) {
-        QLabel* label = plainText::label(content, this);
+        // Both messages hold what Homebrew said: its size, or its error.
+        QLabel* label = plainText::label(plainText::forLines(content), this);
         label->setObjectName(QStringLiteral("cleanupMessage"));
         label->setWordWrap(true);
         label->setFixedWidth(width);

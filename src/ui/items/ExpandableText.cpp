@@ -97,7 +97,7 @@ bool ExpandableText::isLong(const QString& text)
 
 QString ExpandableText::shownText() const
 {
-    return m_label->text();
+    return m_shown;
 }
 
 QString ExpandableText::firstLines(const QString& text, const QFont& font, int width, int lines)
@@ -157,9 +157,14 @@ void ExpandableText::refresh()
     if (m_toggle)
         m_toggle->setText(m_expanded ? tr("Less") : tr("More"));
     const bool whole = m_expanded || !m_toggle;
-    const QString shown = whole ? m_text : firstLines(m_text, m_label->font(), m_label->width(), collapsedLines);
-    if (m_label->text() != shown)
-        m_label->setText(shown);
+    // Cut what is drawn: a line separator of the text's own must not count
+    // as one of the lines shown.
+    const QString cleaned = plainText::withoutControls(m_text, true);
+    const QString shown = whole ? cleaned : firstLines(cleaned, m_label->font(), m_label->width(), collapsedLines);
+    if (m_shown != shown) {
+        m_shown = shown;
+        m_label->setText(plainText::forLines(shown));
+    }
 }
 
 } // namespace tolva

@@ -45,6 +45,8 @@ private:
     void refresh();
 
     QString m_text;
+    // The part of the text shown, controls replaced, before its isolate.
+    QString m_shown;
     bool m_expanded = false;
     QLabel* m_label;
     QPushButton* m_toggle = nullptr;

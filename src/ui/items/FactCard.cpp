@@ -93,7 +93,7 @@ FactCard::FactCard(AppDetails::Section section, QWidget* parent)
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(style::points(12));
 
-    QLabel* title = plainText::label(m_section.title, this);
+    QLabel* title = plainText::label(plainText::forLine(m_section.title), this);
     title->setObjectName(QStringLiteral("factCardTitle"));
     title->setFont(style::font(style::TextStyle::headline));
     title->setWordWrap(true);
@@ -108,11 +108,11 @@ FactCard::FactCard(AppDetails::Section section, QWidget* parent)
         const QFont callout = style::font(style::TextStyle::callout);
         int row = 0;
         for (const AppDetails::Fact& fact : m_section.facts) {
-            QLabel* label = plainText::label(fact.label, this);
+            QLabel* label = plainText::label(plainText::forLine(fact.label), this);
             label->setObjectName(QStringLiteral("factLabel"));
             label->setFont(callout);
             style::setTextColor(*label, style::SystemColor::secondary);
-            QLabel* value = plainText::label(fact.value, this);
+            QLabel* value = plainText::label(plainText::forLines(fact.value), this);
             value->setObjectName(QStringLiteral("factValue"));
             value->setFont(callout);
             value->setWordWrap(true);

@@ -24,7 +24,7 @@ HistoryStepRow::HistoryStepRow(RunRecord::Step step, QWidget* parent)
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(symbols::pixmap(symbol.name, style::points(14), style::color(symbol.color, palette()),
                                     devicePixelRatioF()));
-    QLabel* title = plainText::label(m_step.title, this);
+    QLabel* title = plainText::label(plainText::forLine(m_step.title), this);
     title->setObjectName(QStringLiteral("historyStepTitle"));
     QLabel* outcome = plainText::label(outcomeLabel(m_step), this);
     outcome->setObjectName(QStringLiteral("historyStepOutcome"));
@@ -60,7 +60,7 @@ QString HistoryStepRow::outcomeLabel(const RunRecord::Step& step)
         return status ? tr("Failed (exit %1)").arg(*status) : tr("Failed");
     }
     if (const auto* skipped = std::get_if<Result::Skipped>(&step.result.value))
-        return tr("Skipped: %1").arg(skipped->reason);
+        return tr("Skipped: %1").arg(plainText::forLine(skipped->reason));
     switch (step.verb.value_or(RunRecord::Step::Verb::installed)) {
     case RunRecord::Step::Verb::updated:
         return tr("Updated");

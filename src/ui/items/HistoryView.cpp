@@ -201,7 +201,7 @@ void HistoryView::follow()
         return;
     const QList<RunRecord>& history = m_model->history();
     if (history.isEmpty() && m_model->historyLoadError()) {
-        m_error->setDescription(*m_model->historyLoadError());
+        m_error->setDescription(plainText::forLines(*m_model->historyLoadError()));
         m_content->setCurrentWidget(m_error);
     } else if (!history.isEmpty()) {
         m_content->setCurrentWidget(m_scroll);

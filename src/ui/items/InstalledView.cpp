@@ -1,6 +1,7 @@
 #include "ui/items/InstalledView.h"
 
 #include "ui/common/EmptyStateView.h"
+#include "ui/common/PlainText.h"
 #include "ui/common/ProgressIndicator.h"
 #include "ui/common/ScreenHeader.h"
 #include "ui/common/StartTask.h"
@@ -129,7 +130,7 @@ void InstalledView::follow()
     if (!m_entries.isEmpty()) {
         m_content->setCurrentWidget(m_list);
     } else if (model.installedError()) {
-        m_error->setDescription(*model.installedError());
+        m_error->setDescription(plainText::forLines(*model.installedError()));
         m_content->setCurrentWidget(m_error);
     } else if (!model.homebrew()) {
         m_content->setCurrentWidget(m_missingHomebrew);

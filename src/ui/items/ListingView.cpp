@@ -65,7 +65,7 @@ ListingView::ListingView(AppDetails::Listing listing, QWidget* parent)
     , m_items(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("listing"));
-    QLabel* title = plainText::label(m_listing.title, this);
+    QLabel* title = plainText::label(plainText::forLine(m_listing.title), this);
     title->setObjectName(QStringLiteral("listingTitle"));
     title->setFont(style::font(style::TextStyle::headline));
     QLabel* count = plainText::label(QLocale().toString(qint64(m_listing.items.size())), this);

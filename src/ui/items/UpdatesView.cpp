@@ -202,12 +202,12 @@ void UpdatesView::follow()
 
     if (!m_entries.isEmpty()) {
         m_errorStrip->setVisible(model.updatesError().has_value());
-        m_errorStripText->setText(model.updatesError().value_or(QString()));
+        m_errorStripText->setText(plainText::forLines(model.updatesError().value_or(QString())));
         m_content->setCurrentWidget(m_listPage);
     } else if (model.isCheckingUpdates()) {
         m_content->setCurrentWidget(m_progress);
     } else if (model.updatesError()) {
-        m_error->setDescription(*model.updatesError());
+        m_error->setDescription(plainText::forLines(*model.updatesError()));
         m_content->setCurrentWidget(m_error);
     } else {
         m_content->setCurrentWidget(m_upToDate);

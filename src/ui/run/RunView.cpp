@@ -311,7 +311,7 @@ void RunView::refresh()
         style::setTextColor(*m_bannerText, note->color);
     }
     m_note->setVisible(model.runNote().has_value());
-    m_noteText->setText(model.runNote().value_or(QString()));
+    m_noteText->setText(plainText::forLines(model.runNote().value_or(QString())));
 
     // The rows: made again only for another plan.
     if (run.plan.steps != m_rowSteps)

@@ -35,12 +35,12 @@ StepPage::StepPage(AppModel& model, OnboardingStep step, QList<Item> picks, std:
     symbol->setAlignment(Qt::AlignHCenter);
     symbol->setPixmap(symbols::pixmap(m_step.symbol, style::points(36),
                                       style::color(style::SystemColor::accent, palette()), devicePixelRatioF()));
-    auto* title = plainText::label(m_step.title, column);
+    auto* title = plainText::label(plainText::forLine(m_step.title), column);
     title->setObjectName(QStringLiteral("stepTitle"));
     title->setFont(style::font(style::TextStyle::largeTitle, QFont::Bold));
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
-    auto* subtitle = plainText::label(m_step.subtitle, column);
+    auto* subtitle = plainText::label(plainText::forLines(m_step.subtitle), column);
     subtitle->setObjectName(QStringLiteral("stepSubtitle"));
     subtitle->setFont(style::font(style::TextStyle::title3));
     subtitle->setAlignment(Qt::AlignHCenter);

@@ -44,11 +44,10 @@ AddExtrasSheet::AddExtrasSheet(AppModel& model, SavedSetup setup, QList<Item> ex
     setObjectName(QStringLiteral("addExtrasSheet"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(sheetWidth, sheetHeight);
-    const QString title = tr("Add to %1").arg(m_setup.name);
-    setWindowTitle(title);
+    setWindowTitle(tr("Add to %1").arg(plainText::withoutControls(m_setup.name)));
 
     // The header
-    QLabel* heading = plainText::label(title, this);
+    QLabel* heading = plainText::label(tr("Add to %1").arg(plainText::forLine(m_setup.name)), this);
     heading->setObjectName(QStringLiteral("addExtrasTitle"));
     heading->setFont(style::font(style::TextStyle::title2, QFont::Bold));
     heading->setWordWrap(true);

@@ -552,9 +552,8 @@ void ApplySetupSheet::follow()
     if (!m_model)
         return;
     const AppModel& model = *m_model;
-    const QString title = tr("Apply %1?").arg(m_setup.name);
-    m_title->setText(title);
-    setWindowTitle(plainText::withoutControls(title));
+    m_title->setText(tr("Apply %1?").arg(plainText::forLine(m_setup.name)));
+    setWindowTitle(tr("Apply %1?").arg(plainText::withoutControls(m_setup.name)));
     m_plan = model.planForSetup(m_setup);
     QList<Group> shown = groups(model, m_setup, m_plan);
     if (m_lines->rowCount() == 0 || shown != m_groups) {

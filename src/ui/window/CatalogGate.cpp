@@ -1,6 +1,7 @@
 #include "ui/window/CatalogGate.h"
 
 #include "ui/common/EmptyStateView.h"
+#include "ui/common/PlainText.h"
 #include "ui/common/ProgressStateView.h"
 #include "ui/common/StartTask.h"
 
@@ -83,7 +84,7 @@ void CatalogGate::follow()
     }
     const AppModel::Connection connection = m_model->connection();
     m_failure->setTitle(failureLabel(connection));
-    m_failure->setDescription(failureDescription(connection, *catalog.failureMessage()));
+    m_failure->setDescription(plainText::forLines(failureDescription(connection, *catalog.failureMessage())));
     m_retry->setEnabled(!m_model->isRefreshingCatalog());
     m_stack->setCurrentWidget(m_failure);
 }

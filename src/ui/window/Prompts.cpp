@@ -75,7 +75,7 @@ Presentation importSummary()
         box->setIcon(QMessageBox::Information);
         box->setWindowTitle(tr("Brewfile imported"));
         box->setText(tr("Brewfile imported"));
-        box->setInformativeText(importSummaryText(import));
+        box->setInformativeText(plainText::forLines(importSummaryText(import)));
         plainText::makePlain(*box);
         QPushButton* save = box->addButton(tr("Save as Setup\u2026"), QMessageBox::ActionRole);
         save->setObjectName(QStringLiteral("saveAsSetup"));
@@ -113,7 +113,7 @@ Presentation generalAlert()
         box->setIcon(QMessageBox::Warning);
         box->setWindowTitle(title);
         box->setText(title);
-        box->setInformativeText(*model.alertMessage());
+        box->setInformativeText(plainText::forLines(*model.alertMessage()));
         plainText::makePlain(*box);
         QPushButton* ok = box->addButton(tr("OK"), QMessageBox::AcceptRole);
         box->setDefaultButton(ok);

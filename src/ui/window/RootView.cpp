@@ -1,6 +1,7 @@
 #include "ui/window/RootView.h"
 
 #include "app/UserDefaults.h"
+#include "ui/common/PlainText.h"
 #include "ui/common/StartTask.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
@@ -296,8 +297,9 @@ QString RootView::subtitle() const
 
 void RootView::followHeading()
 {
-    const QString shownTitle = title();
-    const QString shownSubtitle = subtitle();
+    // Data texts both, the name of a setup or a search among them.
+    const QString shownTitle = plainText::withoutControls(title());
+    const QString shownSubtitle = plainText::withoutControls(subtitle());
     QString window = shownTitle.isEmpty() ? QStringLiteral("Tolva") : shownTitle;
     if (!shownSubtitle.isEmpty())
         window = tr("%1 \u2014 %2").arg(window, shownSubtitle);

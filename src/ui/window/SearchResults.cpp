@@ -317,8 +317,8 @@ void SearchResults::setAppStoreError(std::optional<QString> error)
         return;
     m_appStoreError = std::move(error);
     if (m_appStoreError) {
-        m_appStoreFailure->setDescription(*m_appStoreError);
-        m_appStoreBannerText->setText(tr("App Store results are missing: %1").arg(*m_appStoreError));
+        m_appStoreFailure->setDescription(plainText::forLines(*m_appStoreError));
+        m_appStoreBannerText->setText(tr("App Store results are missing: %1").arg(plainText::forLine(*m_appStoreError)));
     }
     follow();
     emit resultsChanged();

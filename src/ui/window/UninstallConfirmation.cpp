@@ -22,7 +22,7 @@ QString tr(const char* text)
 QString title(const AppModel& model, const QList<Item>& items)
 {
     if (items.size() == 1)
-        return tr("Uninstall %1?").arg(model.displayEntry(items.first()).title);
+        return tr("Uninstall %1?").arg(plainText::forLine(model.displayEntry(items.first()).title));
     // Every other count, none included, in digits.
     return tr("Uninstall %1 apps and tools?").arg(QString::number(items.size()));
 }

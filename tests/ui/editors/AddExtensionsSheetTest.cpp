@@ -125,7 +125,7 @@ TEST(AddExtensionsSheet, AFailedSearchKeepsTheEarlierRows)
     EXPECT_FALSE(sheet.isSearching());
     EXPECT_EQ(f.rowIds(), QStringList{"acme.lint-fixer"});
     EXPECT_TRUE(sheet.errorLabel()->isVisible());
-    EXPECT_EQ(sheet.errorLabel()->text(), *sheet.error());
+    EXPECT_EQ(sheet.errorLabel()->text(), QChar(0x2068) + *sheet.error() + QChar(0x2069));
     EXPECT_EQ(sheet.error(), QStringLiteral("127.0.0.1 returned 500"));
     saveScreenshot(sheet, QStringLiteral("add-extensions-sheet-failed"));
 

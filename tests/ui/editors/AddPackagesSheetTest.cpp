@@ -169,7 +169,7 @@ TEST(AddPackagesSheet, AFailedSearchSaysWhyAboveTheEarlierRows)
         WAIT_FOR(sheet.error() == QString::fromUtf8(failure.message));
         EXPECT_FALSE(sheet.isSearching());
         EXPECT_TRUE(sheet.errorLabel()->isVisible());
-        EXPECT_EQ(sheet.errorLabel()->text(), QString::fromUtf8(failure.message));
+        EXPECT_EQ(sheet.errorLabel()->text(), QChar(0x2068) + QString::fromUtf8(failure.message) + QChar(0x2069));
         EXPECT_EQ(f.rowIds(), QStringList{"ripgrep"});
     }
     saveScreenshot(sheet, QStringLiteral("add-packages-sheet-failed"));

@@ -86,7 +86,7 @@ TEST(AddSheet, ShowsSearchToAddOnlyForABlankQuery)
     EXPECT_TRUE(sheet.spinner()->isVisible());
     sheet.setError(QStringLiteral("registry.npmjs.org returned 503"));
     EXPECT_TRUE(sheet.errorLabel()->isVisible());
-    EXPECT_EQ(sheet.errorLabel()->text(), QStringLiteral("registry.npmjs.org returned 503"));
+    EXPECT_EQ(sheet.errorLabel()->text(), QStringLiteral("\u2068registry.npmjs.org returned 503\u2069"));
     EXPECT_EQ(sheet.errorLabel()->textFormat(), Qt::PlainText);
     saveScreenshot(sheet, QStringLiteral("add-sheet-searching-error"));
     sheet.setSearching(false);

@@ -190,7 +190,7 @@ TEST(CustomSettingSheet, SavesAValidSettingOrSaysWhyNot)
             EXPECT_TRUE(h.saved.isEmpty());
             EXPECT_TRUE(h.sheet.isVisible());
             EXPECT_EQ(h.sheet.error(), QString::fromUtf8(c.error));
-            EXPECT_EQ(h.sheet.errorLabel()->text(), QString::fromUtf8(c.error));
+            EXPECT_EQ(h.sheet.errorLabel()->text(), QChar(0x2068) + QString::fromUtf8(c.error) + QChar(0x2069));
             EXPECT_TRUE(h.sheet.errorLabel()->isVisible());
             EXPECT_EQ(h.sheet.draft(), c.draft) << "the draft stays as typed";
             h.sheet.reject();

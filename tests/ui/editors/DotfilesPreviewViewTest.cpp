@@ -194,7 +194,7 @@ TEST(DotfilesPreviewView, ARestoreAfterAChangeShowsTheErrorAndOnlyDone)
     EXPECT_FALSE(sheet.result().has_value());
     EXPECT_EQ(sheet.title(), QStringLiteral("Review Dotfiles Restore"));
     auto* error = sheet.findChild<QLabel*>(QStringLiteral("dotfilesPreviewError"));
-    EXPECT_EQ(error->text(), expected);
+    EXPECT_EQ(error->text(), QChar(0x2068) + expected + QChar(0x2069));
     EXPECT_TRUE(error->isVisibleTo(&sheet));
     EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(buttonTexts(sheet), QStringList{"Done"});
@@ -230,7 +230,7 @@ TEST(DotfilesPreviewView, AnItemThatCantBeBackedUpIsNamedWithoutAnEmptyBackupFol
     const QString expected = QStringLiteral("Couldn't back up ~/.gitconfig: you don’t have permission to move it. "
                                             "Earlier completed files remain restored.");
     EXPECT_EQ(sheet.error(), expected);
-    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("dotfilesPreviewError"))->text(), expected);
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("dotfilesPreviewError"))->text(), QChar(0x2068) + expected + QChar(0x2069));
     EXPECT_EQ(buttonTexts(sheet), QStringList{"Done"});
     EXPECT_FALSE(QFileInfo::exists(sheet.preview().backupDirectory));
     EXPECT_TRUE(QFileInfo(home + QStringLiteral("/.zshrc")).isSymLink());

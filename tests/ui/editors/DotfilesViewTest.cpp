@@ -113,7 +113,7 @@ TEST(DotfilesView, LoadsTheRepositoryAndAFailedRefreshKeepsIt)
         EXPECT_TRUE(loaded.paths.contains(QString::fromUtf8(path))) << path;
     EXPECT_FALSE(loaded.paths.contains(QStringLiteral("vendor/theme")));
     EXPECT_EQ(editor.note(), loadedNote);
-    EXPECT_EQ(f.label(QStringLiteral("dotfilesNote")), loadedNote);
+    EXPECT_EQ(f.label(QStringLiteral("dotfilesNote")), QChar(0x2068) + loadedNote + QChar(0x2069));
     EXPECT_FALSE(f.isShown(QStringLiteral("dotfilesLoadProgress")));
     EXPECT_FALSE(editor.error().has_value());
     EXPECT_TRUE(editor.urlField()->isEnabled());
@@ -124,7 +124,7 @@ TEST(DotfilesView, LoadsTheRepositoryAndAFailedRefreshKeepsIt)
     ASSERT_TRUE(f.load(false));
     ASSERT_TRUE(editor.error().has_value());
     EXPECT_FALSE(editor.error()->isEmpty());
-    EXPECT_EQ(f.label(QStringLiteral("dotfilesError")), *editor.error());
+    EXPECT_EQ(f.label(QStringLiteral("dotfilesError")), QChar(0x2068) + *editor.error() + QChar(0x2069));
     EXPECT_TRUE(f.editor->findChild<QLabel*>(QStringLiteral("dotfilesError"))->textInteractionFlags()
                 & Qt::TextSelectableByMouse);
     EXPECT_FALSE(editor.note().has_value());
@@ -181,7 +181,7 @@ TEST(DotfilesView, SaveShowsTheValidationTextAndWritesOnlyAValidConfiguration)
         f.destinationField(0)->setText(QString::fromUtf8(c.destination));
         QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
         EXPECT_EQ(editor.error(), c.expected);
-        EXPECT_EQ(f.label(QStringLiteral("dotfilesError")), c.expected);
+        EXPECT_EQ(f.label(QStringLiteral("dotfilesError")), QChar(0x2068) + c.expected + QChar(0x2069));
         EXPECT_FALSE(editor.note().has_value());
         EXPECT_EQ(f.setupsFileBytes(), before);
         EXPECT_EQ(f.savedSetup().dotfiles, saved);

@@ -103,7 +103,7 @@ TEST(ExtensionsView, FiltersByEditorAndTextInTheSetupsOrder)
         EXPECT_FALSE(view.showsEmptyState());
         EXPECT_EQ(view.listBar()->countLabel()->text(), QStringLiteral("4 extensions"));
     }
-    EXPECT_EQ(view.noResults()->title(), QStringLiteral("No Results for \u201ccopilot\u201d"));
+    EXPECT_EQ(view.noResults()->title(), QStringLiteral("No Results for \u201c\u2068copilot\u2069\u201d"));
     EXPECT_EQ(view.scopePicker()->texts(), (QStringList{"All", "VS Code", "Cursor"}));
 }
 

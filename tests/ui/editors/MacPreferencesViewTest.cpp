@@ -311,7 +311,7 @@ TEST(MacPreferencesView, AFailedSaveShowsItsErrorAndKeepsTheEdit)
     view.presetRow(preset(dock, "autohide").id())->pick(Choice::value(Value::boolean(true)));
     EXPECT_EQ(view.error(), "The setups file is damaged.");
     EXPECT_TRUE(view.errorSection()->isVisible());
-    EXPECT_EQ(view.errorLabel()->text(), "The setups file is damaged.");
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("\u2068The setups file is damaged.\u2069"));
     EXPECT_EQ(view.preferences(), (QList<MacPreference>{size, setting(dock, "autohide", Value::boolean(true))}));
     EXPECT_EQ(f.saved(), QList<MacPreference>{size});
 
