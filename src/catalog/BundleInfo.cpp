@@ -1,14 +1,12 @@
 #include "catalog/BundleInfo.h"
 
 #include "catalog/CatalogEntry.h"
+#include "platform/PropertyList.h"
 
 #include <QFile>
 #include <QtEndian>
 
-#include <plist/plist.h>
-
 #include <climits>
-#include <memory>
 
 namespace tolva {
 namespace {
@@ -19,10 +17,6 @@ constexpr qint64 propertyListByteLimit = 8 * 1024 * 1024;
 constexpr qint64 machOHeaderBytes = 4096;
 // Java class files share the universal magic; their "count" is far larger.
 constexpr quint32 maximumArchitectures = 30;
-
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
 
 QByteArray readAtMost(const QString& path, qint64 limit)
 {
@@ -46,42 +40,41 @@ quint32 littleEndian32(const QByteArray& bytes, qsizetype offset)
 
 std::optional<BundleInfo> BundleInfo::parse(const QByteArray& propertyList)
 {
-    if (propertyList.isEmpty() || propertyList.size() > propertyListByteLimit)
+    if (propertyList.size() > propertyListByteLimit)
         return std::nullopt;
-    plist_t raw = nullptr;
-    plist_from_memory(propertyList.constData(), uint32_t(propertyList.size()), &raw);
-    const std::unique_ptr<void, PlistDeleter> root(raw);
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
+    return fromDictionary(platform::PropertyList::parse(propertyList));
+}
+
+std::optional<BundleInfo> BundleInfo::read(const QString& bundlePath)
+{
+    const auto file = platform::PropertyList::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"),
+                                                       propertyListByteLimit);
+    return fromDictionary(file.contents);
+}
+
+std::optional<BundleInfo> BundleInfo::fromDictionary(const platform::PropertyList& propertyList)
+{
+    if (!propertyList.isDictionary())
         return std::nullopt;
+    const plist_t root = propertyList.root();
     BundleInfo info;
     plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(root.get(), &iterator);
+    plist_dict_new_iter(root, &iterator);
     if (!iterator)
         return info;
     while (true) {
         char* key = nullptr;
         plist_t value = nullptr;
-        plist_dict_next_item(root.get(), iterator, &key, &value);
+        plist_dict_next_item(root, iterator, &key, &value);
         if (!key)
             break;
-        if (value && plist_get_node_type(value) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(value, &text);
-            if (text) {
-                info.strings.insert(QString::fromUtf8(key), QString::fromUtf8(text));
-                free(text);
-            }
-        }
+        uint64_t length = 0;
+        if (const char* text = plist_get_string_ptr(value, &length))
+            info.strings.insert(QString::fromUtf8(key), QString::fromUtf8(text, qsizetype(length)));
         free(key);
     }
     free(iterator);
     return info;
-}
-
-std::optional<BundleInfo> BundleInfo::read(const QString& bundlePath)
-{
-    const QByteArray bytes = readAtMost(bundlePath + QStringLiteral("/Contents/Info.plist"), propertyListByteLimit + 1);
-    return parse(bytes);
 }
 
 std::optional<QString> BundleInfo::string(const QString& key) const

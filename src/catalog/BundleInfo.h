@@ -8,9 +8,13 @@
 #include <optional>
 
 namespace tolva {
+namespace platform {
+class PropertyList;
+}
 
 // What an app bundle says about itself in Contents/Info.plist (XML or
-// binary, read with libplist), and the processors its executable is built
+// binary, read as every property list is: an Info.plist that can't be read
+// safely is one the bundle doesn't have), and the processors its executable is built
 // for. Names taken from the dictionary are reduced to plain file names
 // before they become paths, so that they never lead out of the bundle.
 struct BundleInfo {
@@ -36,6 +40,9 @@ struct BundleInfo {
     static QList<qint32> machOArchitectures(const QByteArray& header);
 
     bool operator==(const BundleInfo&) const = default;
+
+private:
+    static std::optional<BundleInfo> fromDictionary(const platform::PropertyList& propertyList);
 };
 
 } // namespace tolva

@@ -1,65 +1,26 @@
 #include "platform/PlistPreferencesStore.h"
 
-#include "platform/PlistNesting.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSaveFile>
-
-#include <plist/plist.h>
 
 #include <algorithm>
 
 namespace tolva::platform {
 namespace {
 
-struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
-
 const QString globalDomain = QStringLiteral("NSGlobalDomain");
-
-enum class FileState { missing, unreadable, read };
-
-// The whole file; only a path where nothing exists reads as missing.
-FileState readFile(const QString& path, QByteArray& bytes)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return FileState::missing;
-    if (!info.isFile())
-        return FileState::unreadable;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return FileState::unreadable;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError ? FileState::read : FileState::unreadable;
-}
-
-// A property list whose top is a dictionary, or null. A document nested too
-// deeply to parse safely is not read at all.
-Plist parseDictionary(const QByteArray& bytes)
-{
-    plist_t parsed = nullptr;
-    if (!bytes.isEmpty() && plistNesting::isWithin(bytes))
-        plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &parsed);
-    Plist result(parsed);
-    if (!result || plist_get_node_type(result.get()) != PLIST_DICT)
-        return nullptr;
-    return result;
-}
 
 // The number as written in the XML form, which is the one place where
 // libplist tells a negative number from a large unsigned one.
 QString integerText(plist_t node)
 {
-    const Plist copy(plist_copy(node));
+    const PropertyList copy(plist_copy(node));
     char* xml = nullptr;
     uint32_t length = 0;
-    plist_to_xml(copy.get(), &xml, &length);
+    plist_to_xml(copy.root(), &xml, &length);
     const QString text = QString::fromUtf8(xml, length);
     plist_to_xml_free(xml);
     const qsizetype start = text.indexOf(QLatin1String("<integer>"));
@@ -114,26 +75,27 @@ bool isIntegerText(const QString& text)
         && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// A new node for the value, or null for one that can't be stored.
-Plist toNode(const PreferenceValue& value)
+// A new node for the value, or null for one that can't be stored: libplist
+// keeps a text as a C string, so a NUL would cut it short.
+PropertyList toNode(const PreferenceValue& value)
 {
     if (const bool* boolean = std::get_if<bool>(&value.value))
-        return Plist(plist_new_bool(*boolean ? 1 : 0));
+        return PropertyList(plist_new_bool(*boolean ? 1 : 0));
     if (const double* number = std::get_if<double>(&value.value))
-        return Plist(plist_new_real(*number));
-    if (const QString* text = std::get_if<QString>(&value.value))
-        return Plist(plist_new_string(text->toUtf8().constData()));
+        return PropertyList(plist_new_real(*number));
+    if (const QString* text = std::get_if<QString>(&value.value)) {
+        if (text->contains(QChar(u'\0')))
+            return {};
+        return PropertyList(plist_new_string(text->toUtf8().constData()));
+    }
     if (const auto* integer = std::get_if<PreferenceValue::Integer>(&value.value)) {
         if (!isIntegerText(integer->text))
-            return nullptr;
+            return {};
         // Through the XML form, the one way to make an unsigned number above
         // the signed range that keeps its sign apart.
-        const QByteArray xml = "<plist version=\"1.0\"><integer>" + integer->text.toLatin1() + "</integer></plist>";
-        plist_t node = nullptr;
-        plist_from_xml(xml.constData(), uint32_t(xml.size()), &node);
-        return Plist(node);
+        return PropertyList::parse("<plist version=\"1.0\"><integer>" + integer->text.toLatin1() + "</integer></plist>");
     }
-    return nullptr;
+    return {};
 }
 
 bool keyIsStorable(const QString& key)
@@ -146,7 +108,7 @@ bool keyIsStorable(const QString& key)
 // What this store knows of one domain: the dictionary last read from its
 // file (null until then) and the changes waiting for the next synchronize.
 struct PlistPreferencesStore::Domain {
-    Plist dictionary;
+    PropertyList dictionary;
     QHash<QString, std::optional<PreferenceValue>> staged;
     QList<QString> stagedOrder;
 };
@@ -186,14 +148,12 @@ std::optional<PreferenceValue> PlistPreferencesStore::copyValue(const QString& d
     if (const auto staged = state.staged.constFind(key); staged != state.staged.cend())
         return *staged;
     if (!state.dictionary) {
-        QByteArray bytes;
-        if (readFile(m_folder + u'/' + name, bytes) != FileState::read)
+        PropertyList::File file = PropertyList::readFile(m_folder + u'/' + name);
+        if (!file.contents.isDictionary())
             return std::nullopt;
-        state.dictionary = parseDictionary(bytes);
-        if (!state.dictionary)
-            return std::nullopt;
+        state.dictionary = std::move(file.contents);
     }
-    const plist_t node = plist_dict_get_item(state.dictionary.get(), key.toUtf8().constData());
+    const plist_t node = plist_dict_get_item(state.dictionary.root(), key.toUtf8().constData());
     if (!node)
         return std::nullopt;
     return toValue(node);
@@ -226,18 +186,18 @@ bool PlistPreferencesStore::synchronize(const QString& domain)
 
     // Always from the disk: other programs write these files too.
     const QString path = m_folder + u'/' + name;
-    QByteArray bytes;
-    Plist dictionary;
-    switch (readFile(path, bytes)) {
-    case FileState::missing:
+    PropertyList::File file = PropertyList::readFile(path);
+    PropertyList dictionary;
+    switch (file.state) {
+    case PropertyList::FileState::missing:
         dictionary.reset(plist_new_dict());
         break;
-    case FileState::unreadable:
+    case PropertyList::FileState::unreadable:
         return false;
-    case FileState::read:
-        dictionary = parseDictionary(bytes);
-        if (!dictionary)
+    case PropertyList::FileState::read:
+        if (!file.contents.isDictionary())
             return false;
+        dictionary = std::move(file.contents);
         break;
     }
 
@@ -246,21 +206,21 @@ bool PlistPreferencesStore::synchronize(const QString& domain)
         const QByteArray utf8 = key.toUtf8();
         const std::optional<PreferenceValue>& value = staged.value(key);
         if (!value) {
-            if (plist_dict_get_item(dictionary.get(), utf8.constData())) {
-                plist_dict_remove_item(dictionary.get(), utf8.constData());
+            if (plist_dict_get_item(dictionary.root(), utf8.constData())) {
+                plist_dict_remove_item(dictionary.root(), utf8.constData());
                 changed = true;
             }
             continue;
         }
-        Plist node = toNode(*value);
-        plist_dict_set_item(dictionary.get(), utf8.constData(), node.release());
+        PropertyList node = toNode(*value);
+        plist_dict_set_item(dictionary.root(), utf8.constData(), node.release());
         changed = true;
     }
 
     if (changed) {
         char* binary = nullptr;
         uint32_t length = 0;
-        plist_to_bin(dictionary.get(), &binary, &length);
+        plist_to_bin(dictionary.root(), &binary, &length);
         const QByteArray contents(binary, qsizetype(length));
         plist_to_bin_free(binary);
         if (contents.isEmpty() || !QDir().mkpath(m_folder))
@@ -278,17 +238,17 @@ bool PlistPreferencesStore::isForced(const QString& domain, const QString& key)
     const QString name = fileName(domain);
     if (name.isEmpty() || !keyIsStorable(key))
         return false;
-    QByteArray bytes;
-    switch (readFile(m_managedFolder + u'/' + name, bytes)) {
-    case FileState::missing:
+    const PropertyList::File managed = PropertyList::readFile(m_managedFolder + u'/' + name);
+    switch (managed.state) {
+    case PropertyList::FileState::missing:
         return false;
-    case FileState::unreadable:
+    case PropertyList::FileState::unreadable:
         return true;
-    case FileState::read:
+    case PropertyList::FileState::read:
         break;
     }
-    const Plist managed = parseDictionary(bytes);
-    return !managed || plist_dict_get_item(managed.get(), key.toUtf8().constData()) != nullptr;
+    return !managed.contents.isDictionary()
+        || plist_dict_get_item(managed.contents.root(), key.toUtf8().constData()) != nullptr;
 }
 
 } // namespace tolva::platform

@@ -4,6 +4,7 @@
 #include "app/CLI.h"
 
 #include "AppModelHarness.h"
+#include "CostlyPlists.h"
 #include "StandInTools.h"
 #include "TestHttpServer.h"
 
@@ -374,6 +375,30 @@ TEST(CLIRun, WhatCheckingThisMacCouldNotFindOutIsWarnedAbout)
     EXPECT_TRUE(warnings[0].startsWith("Warning: ") && warnings[0].contains("installed state broken"));
     EXPECT_TRUE(warnings[1].startsWith("Warning: ") && warnings[1].contains("outdated broken"));
     EXPECT_TRUE(warnings[2].startsWith("Warning: Couldn't load the catalog: "));
+}
+
+// With Homebrew present, checking this Mac reads the Info.plist of every
+// catalogue app installed outside it. One that would stop the program, or
+// hold it for minutes, is passed over as a missing one, and the command
+// goes on.
+TEST(CLIRun, AnInfoPlistThatCantBeReadSafelyIsPassedOver)
+{
+    for (const CostlyPlist& row : CostlyPlist::all()) {
+        SCOPED_TRACE(row.what);
+        CommandLine command;
+        command.home.home.writeFile("Applications/Firefox Developer Edition.app/Contents/Info.plist", row.document);
+        command.home.home.writeFile("Applications/Nested.app/Contents/Info.plist",
+                                    "<plist><dict><key>CFBundleShortVersionString</key><string>1.0</string></dict>"
+                                    "</plist>");
+        const QString file = command.writeSetupFile("work.tolva.json", setupFile("Work", {jq}));
+        EXPECT_EQ(command.run({"apply", file, "--dry-run"}), 0);
+        EXPECT_EQ(command.printed(), checking + "  jq\n");
+        EXPECT_EQ(command.printedErrors(), QString());
+        ASSERT_TRUE(command.model);
+        const QList<AvailableUpdate> updates = command.model->updates().values();
+        ASSERT_EQ(updates.size(), 1);
+        EXPECT_EQ(updates.first().item, Item::cask(Ref::parse(QStringLiteral("nested"))));
+    }
 }
 
 // Every alert raised while the command runs is printed with its title, the

@@ -5,6 +5,7 @@
 
 #include "model/Settings.h"
 
+#include "CostlyPlists.h"
 #include "DetailsTestSupport.h"
 #include "FakeBundle.h"
 #include "StandInTools.h"
@@ -184,6 +185,38 @@ TEST(InstalledAppFacts, MissingToolsAndBrokenDictionariesLeaveFactsOut)
     const QString escaping = bundle.make(mac.user, QStringLiteral("Escape.app"));
     FakeBundle::write(escaping + QStringLiteral("/../Escape"), FakeBundle::thin(cpuTypeArm64));
     EXPECT_EQ(valueOf(mac.facts(escaping), QStringLiteral("Runs on")), std::nullopt);
+}
+
+// An Info.plist that would stop the program, or take it minutes and
+// gigabytes, is one the bundle doesn't have: its other facts are still
+// found, its update is not, and its neighbours are read as ever.
+TEST(InstalledAppFacts, InfoPlistsThatCantBeReadSafelyAreMissingOnes)
+{
+    for (const CostlyPlist& row : CostlyPlist::all()) {
+        SCOPED_TRACE(row.what);
+        Mac mac;
+        FakeBundle evil = lumen();
+        evil.infoPlist = row.document;
+        const QString path = evil.make(mac.user, QStringLiteral("Evil.app"));
+        FakeBundle neighbour;
+        neighbour.infoPlist = FakeBundle::plist({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0")}});
+        neighbour.make(mac.user, QStringLiteral("Neighbour.app"));
+
+        EXPECT_EQ(BundleInfo::read(path), std::nullopt);
+        EXPECT_EQ(labels(mac.facts(path)), (QStringList{QStringLiteral("Location"), QStringLiteral("Size on disk")}));
+        auto cask = [](const char* token, const char* bundle) {
+            CatalogEntry entry{Item::cask(Ref::parse(QString::fromLatin1(token))), QString::fromLatin1(token)};
+            entry.appBundleName = QString::fromLatin1(bundle);
+            entry.version = QStringLiteral("2.0");
+            return entry;
+        };
+        InstalledState installed;
+        installed.appBundles = {QStringLiteral("evil.app"), QStringLiteral("neighbour.app")};
+        const QList<AvailableUpdate> updates
+            = appUpdatesOutsideHomebrew({cask("evil", "Evil.app"), cask("neighbour", "Neighbour.app")}, installed);
+        ASSERT_EQ(updates.size(), 1);
+        EXPECT_EQ(updates.first().item, Item::cask(Ref::parse(QStringLiteral("neighbour"))));
+    }
 }
 
 TEST(InstalledAppFacts, ToolOutputsRead)

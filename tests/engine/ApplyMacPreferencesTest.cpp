@@ -3,7 +3,7 @@
 #include "platform/PlistPreferencesStore.h"
 
 #include "AwaitOutcome.h"
-#include "BinaryPlistWriter.h"
+#include "CostlyPlists.h"
 #include "MacPreferencesTestSupport.h"
 #include "StandInTools.h"
 #include "TestHome.h"
@@ -181,20 +181,12 @@ TEST_F(ApplyMacPreferences, InvalidListFailsBeforeAnyLine)
 }
 
 // A preferences file too costly to read (a few bytes that would expand to
-// hundreds of thousands of objects, or XML nested deeper than the stack
-// allows) ends the step before its first line, and stays as it was.
+// hundreds of thousands of objects, a megabyte that would take minutes, XML
+// nested deeper than the stack allows, a text that would stop the program)
+// ends the step before its first line, and stays as it was.
 TEST_F(ApplyMacPreferences, FilesTooCostlyToReadFailAtOnce)
 {
-    const struct {
-        const char* what;
-        QByteArray document;
-    } rows[] = {
-        {"141 bytes of shared arrays", sharedLevelsPlist(18)},
-        {"400,000 arrays opened as <array >",
-         "<plist version=\"1.0\"><dict><key>autohide</key><false/><key>k</key>"
-             + QByteArray("<array >").repeated(400000) + QByteArray("</array >").repeated(400000) + "</dict></plist>"},
-    };
-    for (const auto& row : rows) {
+    for (const CostlyPlist& row : CostlyPlist::all()) {
         SCOPED_TRACE(row.what);
         lines.clear();
         const QString file = home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), row.document);

@@ -1,10 +1,11 @@
 #include "platform/PlistPreferencesStore.h"
 
-#include "platform/PlistNesting.h"
+#include "platform/PlistShape.h"
 
 #include "engine/MacPreferences.h"
 
-#include "BinaryPlistWriter.h"
+#include "CostlyPlists.h"
+#include "PlistTreeSize.h"
 #include "MacPreferencesTestSupport.h"
 #include "TestHome.h"
 
@@ -179,37 +180,6 @@ QByteArray xmlOf(plist_t node)
     const QByteArray text(xml, qsizetype(length));
     plist_to_xml_free(xml);
     return text;
-}
-
-// The objects of a parsed tree, a dictionary's keys included.
-quint64 expandedCount(plist_t top)
-{
-    quint64 count = 0;
-    std::vector<plist_t> waiting{top};
-    while (!waiting.empty()) {
-        const plist_t node = waiting.back();
-        waiting.pop_back();
-        ++count;
-        if (plist_get_node_type(node) == PLIST_ARRAY) {
-            for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
-                waiting.push_back(plist_array_get_item(node, i));
-        } else if (plist_get_node_type(node) == PLIST_DICT) {
-            plist_dict_iter entries = nullptr;
-            plist_dict_new_iter(node, &entries);
-            while (true) {
-                char* key = nullptr;
-                plist_t value = nullptr;
-                plist_dict_next_item(node, entries, &key, &value);
-                free(key);
-                if (!value)
-                    break;
-                ++count;
-                waiting.push_back(value);
-            }
-            free(entries);
-        }
-    }
-    return count;
 }
 
 struct PlistPreferencesStoreTest : ::testing::Test {
@@ -393,7 +363,7 @@ TEST_F(PlistPreferencesStore, FilesNestedTooDeeplyAreUnreadableAndKept)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(platform::plistNesting::isWithin(row.document), row.readable);
+        EXPECT_EQ(platform::PlistShape::isReadable(row.document), row.readable);
         const QString file = home.writeFile("Library/Preferences/com.example.deep.plist", row.document);
         platform::PlistPreferencesStore reader = freshStore();
         if (row.readable) {
@@ -442,7 +412,7 @@ TEST_F(PlistPreferencesStore, EveryFormOfAContainerTagCounts)
             SCOPED_TRACE(depth);
             const QByteArray document = nestedXml(depth, form.open, form.close);
             const bool readable = depth == 255;
-            EXPECT_EQ(platform::plistNesting::isWithin(document), readable);
+            EXPECT_EQ(platform::PlistShape::isReadable(document), readable);
             home.writeFile("Library/Preferences/com.example.deep.plist", document);
             platform::PlistPreferencesStore reader = freshStore();
             EXPECT_EQ(reader.copyValue("com.example.deep", "key").has_value(), readable);
@@ -455,53 +425,63 @@ TEST_F(PlistPreferencesStore, EveryFormOfAContainerTagCounts)
         for (const int depth : {254, 255}) {
             const QByteArray document = plistXml("<key>key</key>" + QByteArray("<array>").repeated(depth) + empty
                                                  + QByteArray("</array>").repeated(depth) + "\n");
-            EXPECT_EQ(platform::plistNesting::isWithin(document), depth == 254) << depth;
+            EXPECT_EQ(platform::PlistShape::isReadable(document), depth == 254) << depth;
         }
     }
 
     // An empty top still holds what follows it, as libplist reads it.
     const QByteArray afterEmptyTop
         = "<array/>" + QByteArray("<array>").repeated(256) + QByteArray("</array>").repeated(256);
-    EXPECT_FALSE(platform::plistNesting::isWithin(afterEmptyTop));
-    EXPECT_TRUE(platform::plistNesting::isWithin(afterEmptyTop, 257));
+    EXPECT_FALSE(platform::PlistShape::isReadable(afterEmptyTop));
+    platform::PlistShape::Limits deeper;
+    deeper.depth = 257;
+    EXPECT_TRUE(platform::PlistShape::isReadable(afterEmptyTop, deeper));
 }
 
-TEST(PlistNesting, BinaryReferencesThatCannotBeFollowedAreRefused)
+// A file that would cost libplist far more than it holds (copies of shared
+// containers or data by the hundred megabytes, minutes of its XML reader's
+// time, or a text that stops the program) is unreadable, and no write
+// touches it; a managed file of that kind forces every key.
+TEST_F(PlistPreferencesStore, FilesThatCostFarMoreThanTheyHoldAreUnreadableAndKept)
 {
-    QByteArray loop = nestedBinary(3);
-    // The innermost array (empty) becomes one holding the outermost: a cycle.
-    const qsizetype innermost = loop.indexOf(char(0xA0), 8);
-    ASSERT_GT(innermost, 0);
-    loop[innermost] = char(0xA1);
-    EXPECT_FALSE(platform::plistNesting::isWithin(loop)) << "a cycle";
-    EXPECT_FALSE(platform::plistNesting::isWithin(QByteArray("bplist00") + QByteArray(10, '\xff'))) << "no trailer";
-    QByteArray cut = nestedBinary(3);
-    cut.chop(40);
-    EXPECT_FALSE(platform::plistNesting::isWithin(cut)) << "cut short";
+    for (const CostlyPlist& row : CostlyPlist::all()) {
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(platform::PlistShape::isReadable(row.document));
+        const QString file = home.writeFile("Library/Preferences/com.apple.dock.plist", row.document);
+        platform::PlistPreferencesStore reader = freshStore();
+
+        EXPECT_EQ(errorText([&] { MacPreferences::read(reader, "com.apple.dock", "autohide"); }),
+                  "Couldn't read com.apple.dock.");
+        EXPECT_EQ(reader.copyValue("com.apple.dock", "autohide"), std::nullopt);
+        EXPECT_EQ(errorText([&] { MacPreferences::write(reader, Value::boolean(true), "com.apple.dock", "autohide"); }),
+                  "Couldn't save com.apple.dock / autohide. Earlier changes may already have been applied; the "
+                  "backup keeps their original values.");
+        EXPECT_TRUE(readFile(file) == row.document) << "the file is unchanged";
+
+        home.writeFile("Managed/com.apple.dock.plist", row.document);
+        EXPECT_TRUE(reader.isForced("com.apple.dock", "autohide"));
+        QFile::remove(home.path("Managed/com.apple.dock.plist"));
+    }
+
+    // What sharing real writers do is read: 256 KB of data used 65 times.
+    home.writeFile("Library/Preferences/com.apple.dock.plist", CostlyPlist::sharedData(65));
+    EXPECT_EQ(MacPreferences::read(store, "com.apple.dock", "autohide"), Value::boolean(false));
 }
 
-// libplist gives every reference its own copy: a file of a few bytes whose
-// containers share their children would fill the memory, take minutes to
-// write, and be written back at that size. It is unreadable, and no write
-// touches it.
-TEST_F(PlistPreferencesStore, FilesWhoseSharedContainersMultiplyAreUnreadableAndKept)
+// libplist keeps a text as a C string: a value holding a NUL can't be
+// stored whole, so nothing is written and the write fails.
+TEST_F(PlistPreferencesStore, TextsHoldingANulAreNotWritten)
 {
-    // 141 bytes that expand to 524,291 objects.
-    const QByteArray document = sharedLevelsPlist(18);
-    ASSERT_EQ(document.size(), 141);
-    EXPECT_FALSE(platform::plistNesting::isWithin(document));
-    const QString file = home.writeFile("Library/Preferences/com.apple.dock.plist", document);
-
-    EXPECT_EQ(errorText([&] { MacPreferences::read(store, "com.apple.dock", "autohide"); }),
-              "Couldn't read com.apple.dock.");
-    EXPECT_EQ(store.copyValue("com.apple.dock", "autohide"), std::nullopt);
-    EXPECT_EQ(errorText([&] { MacPreferences::write(store, Value::boolean(true), "com.apple.dock", "autohide"); }),
-              "Couldn't save com.apple.dock / autohide. Earlier changes may already have been applied; the backup "
+    const QString file = writePreferences(domain + ".plist", "<key>name</key><string>before</string>\n");
+    const QByteArray before = readFile(file);
+    EXPECT_EQ(errorText([&] {
+                  MacPreferences::write(store, Value::string(QStringLiteral("be") + QChar(u'\0') + QStringLiteral("fore")),
+                                        domain, "name");
+              }),
+              "Couldn't save com.example.tolva / name. Earlier changes may already have been applied; the backup "
               "keeps their original values.");
-    EXPECT_EQ(readFile(file), document);
-
-    home.writeFile("Managed/com.apple.dock.plist", document);
-    EXPECT_TRUE(store.isForced("com.apple.dock", "autohide")) << "a managed file that can't be read forces every key";
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(MacPreferences::read(store, domain, "name"), Value::string(QStringLiteral("before")));
 }
 
 // A file without shared containers is read however large it is: here a Dock
@@ -512,7 +492,7 @@ TEST_F(PlistPreferencesStore, LargeFilesOfOrdinaryShapeAreReadAndWritten)
 {
     const QByteArray document = dockPlist(21200);
     ASSERT_GT(document.size(), 6'000'000);
-    EXPECT_TRUE(platform::plistNesting::isWithin(document));
+    EXPECT_TRUE(platform::PlistShape::isReadable(document));
     const QString file = home.writeFile("Library/Preferences/com.apple.dock.plist", document);
 
     EXPECT_EQ(MacPreferences::read(store, "com.apple.dock", "autohide"), Value::boolean(false));
@@ -521,7 +501,7 @@ TEST_F(PlistPreferencesStore, LargeFilesOfOrdinaryShapeAreReadAndWritten)
     // What was there, with the one key changed, is what the file now holds.
     Plist expected = parsed(document);
     ASSERT_TRUE(expected);
-    ASSERT_GT(expandedCount(expected.get()), 1'000'000u);
+    ASSERT_GT(PlistTreeSize::of(expected.get()).objects, 1'000'000u);
     plist_dict_set_item(expected.get(), "autohide", plist_new_bool(1));
     const Plist written = parsed(readFile(file));
     ASSERT_TRUE(written);
@@ -529,73 +509,6 @@ TEST_F(PlistPreferencesStore, LargeFilesOfOrdinaryShapeAreReadAndWritten)
     EXPECT_TRUE(xmlOf(written.get()) == xmlOf(expected.get()));
     platform::PlistPreferencesStore reader = freshStore();
     EXPECT_EQ(MacPreferences::read(reader, "com.apple.dock", "autohide"), Value::boolean(true));
-}
-
-// The expanded tree counts a dictionary's keys and every use of a shared
-// object against twice the references the file has room for, plus the
-// allowance; the depth is the deepest path to an object, however it was met
-// first.
-TEST(PlistNesting, BoundsTheExpandedTreeByTheFilesSize)
-{
-    BinaryPlistWriter sharedDeeper;
-    // {"a": 2, "b": 5}: 2 = [3], 3 = [], 5 = [6], 6 = [7], 7 = [2]; the array 2
-    // is met first at the second level and again at the fifth.
-    sharedDeeper.dictionary(0, {{1, 2}, {4, 5}});
-    sharedDeeper.string(1, "a");
-    sharedDeeper.array(2, {3});
-    sharedDeeper.array(3, {});
-    sharedDeeper.string(4, "b");
-    sharedDeeper.array(5, {6});
-    sharedDeeper.array(6, {7});
-    sharedDeeper.array(7, {2});
-
-    // One value used 5,000 times: a copy for each reference is no more than
-    // the references themselves.
-    BinaryPlistWriter sharedValue;
-    sharedValue.dictionary(0, {{1, 2}});
-    sharedValue.string(1, "recent");
-    sharedValue.array(2, QList<int>(5000, 3));
-    sharedValue.boolean(3, true);
-
-    // A small dictionary used 3,000 times: more copies than references, well
-    // inside the allowance.
-    BinaryPlistWriter sharedDictionary;
-    sharedDictionary.dictionary(0, {{1, 2}});
-    sharedDictionary.string(1, "tiles");
-    sharedDictionary.array(2, QList<int>(3000, 3));
-    sharedDictionary.dictionary(3, {{4, 5}});
-    sharedDictionary.string(4, "file-type");
-    sharedDictionary.integer(5, 41);
-
-    const quint64 allowance = platform::plistNesting::readableSharedCopies;
-    const struct {
-        const char* what;
-        QByteArray document;
-        int depthLimit;
-        quint64 sharedCopies;
-        bool within;
-    } rows[] = {
-        // 2,051 objects from 109 bytes: 218 plus 1,833.
-        {"10 shared levels, allowance 1,833", sharedLevelsPlist(10), 256, 1833, true},
-        {"10 shared levels, allowance 1,832", sharedLevelsPlist(10), 256, 1832, false},
-        {"3 shared levels, no allowance", sharedLevelsPlist(3), 256, 0, true},
-        {"15 shared levels, 65,539 objects", sharedLevelsPlist(15), 256, allowance, false},
-        {"18 shared levels, 524,291 objects", sharedLevelsPlist(18), 256, allowance, false},
-        {"200 shared levels, past any counter", sharedLevelsPlist(200), 256, allowance, false},
-        {"a value used 5,000 times, no allowance", sharedValue.document(), 256, 0, true},
-        {"a dictionary used 3,000 times", sharedDictionary.document(), 256, allowance, true},
-        {"a dictionary used 3,000 times, no allowance", sharedDictionary.document(), 256, 0, false},
-        {"22 shared levels, 23 deep", sharedLevelsPlist(22), 23, std::numeric_limits<quint64>::max(), true},
-        {"22 shared levels, 22 allowed", sharedLevelsPlist(22), 22, std::numeric_limits<quint64>::max(), false},
-        {"a shared array met deeper later, 6 levels", sharedDeeper.document(), 6, allowance, true},
-        {"a shared array met deeper later, 5 allowed", sharedDeeper.document(), 5, allowance, false},
-        // The XML form writes out every object: only its depth counts.
-        {"XML, no allowance", plistXml("<key>a</key><true/><key>b</key><array/>\n"), 256, 0, true},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        EXPECT_EQ(platform::plistNesting::isWithin(row.document, row.depthLimit, row.sharedCopies), row.within);
-    }
 }
 
 TEST_F(PlistPreferencesStore, DomainsThatCannotNameAFileAreRefused)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QString>
 
 #include <utility>
 
@@ -16,6 +17,24 @@ namespace tolva::testing {
 class BinaryPlistWriter {
 public:
     void string(int index, const QByteArray& ascii) { m_objects[index] = {sized(0x50, ascii.size()) + ascii, {}}; }
+    // A text of UTF-16 code units, written big-endian whatever they hold.
+    void utf16(int index, const QList<char16_t>& units)
+    {
+        QByteArray bytes = sized(0x60, units.size());
+        for (const char16_t unit : units)
+            appendNumber(bytes, unit, 2);
+        m_objects[index] = {bytes, {}};
+    }
+    void utf16(int index, const QString& text)
+    {
+        QList<char16_t> units;
+        for (const QChar c : text)
+            units.append(c.unicode());
+        utf16(index, units);
+    }
+    void data(int index, const QByteArray& bytes) { m_objects[index] = {sized(0x40, bytes.size()) + bytes, {}}; }
+    // An object of the given bytes, marker and all.
+    void raw(int index, const QByteArray& bytes) { m_objects[index] = {bytes, {}}; }
     void boolean(int index, bool value) { m_objects[index] = {QByteArray(1, char(value ? 0x09 : 0x08)), {}}; }
     // A non-negative integer, eight bytes wide.
     void integer(int index, quint64 value)
@@ -25,6 +44,7 @@ public:
         m_objects[index] = {bytes, {}};
     }
     void array(int index, const QList<int>& members) { m_objects[index] = {sized(0xA0, members.size()), members}; }
+    void set(int index, const QList<int>& members) { m_objects[index] = {sized(0xC0, members.size()), members}; }
     // Keys are listed first, then the values, as the form has it.
     void dictionary(int index, const QList<std::pair<int, int>>& entries)
     {
@@ -89,8 +109,10 @@ private:
 // A Dock preferences file of a few bytes whose arrays share their children:
 // {"autohide": false, "largesize": level 1}, where level i is [level i+1,
 // level i+1] and the last level holds the false value twice. Read naively,
-// it expands to 2^(levels + 1) + 3 objects from 69 + 4 * levels bytes.
-inline QByteArray sharedLevelsPlist(int levels)
+// it expands to 2^(levels + 1) + 3 objects from 69 + 4 * levels bytes; with
+// `filler`, a data object of that many bytes that nothing refers to makes
+// the file larger.
+inline QByteArray sharedLevelsPlist(int levels, qsizetype filler = 0)
 {
     BinaryPlistWriter writer;
     writer.dictionary(0, {{1, 2}, {3, 4}});
@@ -101,6 +123,8 @@ inline QByteArray sharedLevelsPlist(int levels)
         const int next = level + 1 < levels ? 4 + level + 1 : 2;
         writer.array(4 + level, {next, next});
     }
+    if (filler > 0)
+        writer.data(4 + levels, QByteArray(filler, 'f'));
     return writer.document();
 }
 

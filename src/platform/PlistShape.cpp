@@ -1,0 +1,734 @@
+#include "platform/PlistShape.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tolva::platform {
+namespace {
+
+// Far above any cost a document could be allowed, far below overflow: two
+// saturated costs still add up without wrapping.
+constexpr quint64 saturated = quint64(1) << 60;
+
+quint64 plus(quint64 a, quint64 b)
+{
+    return std::min(a + b, saturated);
+}
+
+// A big-endian unsigned number of `size` bytes at `offset` of `bytes`, if it
+// lies before `end`.
+std::optional<quint64> readNumber(QByteArrayView bytes, quint64 offset, int size, quint64 end)
+{
+    if (size < 1 || size > 8 || offset > end || end - offset < quint64(size))
+        return std::nullopt;
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes.at(qsizetype(offset) + i));
+    return value;
+}
+
+// The bytes libplist's conversion of big-endian UTF-16 writes as UTF-8, or
+// nothing for a NUL, which it would keep inside the text. A lone surrogate is
+// dropped; a lead surrogate after another drops both.
+std::optional<quint64> utf8Length(QByteArrayView units)
+{
+    quint64 length = 0;
+    bool afterLead = false;
+    for (qsizetype at = 0; at + 1 < units.size(); at += 2) {
+        const quint16 unit = quint16(quint8(units.at(at)) << 8 | quint8(units.at(at + 1)));
+        if (unit == 0)
+            return std::nullopt;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            afterLead = !afterLead;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            if (afterLead)
+                length += 4;
+            afterLead = false;
+        } else {
+            length += unit >= 0x800 ? 3 : unit >= 0x80 ? 2 : 1;
+        }
+    }
+    return length;
+}
+
+// The binary form: a trailer in the last 32 bytes points at a table of
+// object offsets; arrays, sets and dictionaries list other objects by their
+// index in that table. libplist reads an object afresh for every reference.
+class BinaryWalk {
+public:
+    explicit BinaryWalk(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    // Walks the objects reachable from the top once each, children before
+    // their container, keeping for each the height and the cost of the tree
+    // it expands to. Any path that comes back to an object still being
+    // walked is a cycle.
+    std::optional<PlistShape> measure(int depthLimit)
+    {
+        if (!readTrailer())
+            return std::nullopt;
+        const qsizetype count = qsizetype(m_objectCount);
+        m_state = QList<quint8>(count, unvisited);
+        m_height = QList<qint32>(count, 0);
+        m_objects = QList<quint64>(count, 0);
+        m_bytes_ = QList<quint64>(count, 0);
+
+        PlistShape shape;
+        shape.heldObjects = 1; // the top, which no reference holds
+        std::vector<Frame> stack;
+        if (!enter(m_top, stack, shape))
+            return std::nullopt;
+        while (!stack.empty()) {
+            if (stack.size() > size_t(depthLimit)) {
+                // Too deep already: what lies below needn't be walked.
+                shape.depth = int(stack.size());
+                return shape;
+            }
+            Frame& frame = stack.back();
+            if (frame.next < frame.entries) {
+                const std::optional<quint64> child = reference(frame, frame.next++);
+                if (!child || *child >= m_objectCount || m_state[qsizetype(*child)] == onPath)
+                    return std::nullopt;
+                if (m_state[qsizetype(*child)] == unvisited && !enter(*child, stack, shape))
+                    return std::nullopt;
+                continue;
+            }
+            // Every child is done: the container is too, and what it holds
+            // is counted once, however often it is used.
+            qint32 height = 0;
+            quint64 objects = 1;
+            quint64 bytes = 0;
+            for (quint64 entry = 0; entry < frame.entries; ++entry) {
+                const qsizetype child = qsizetype(*reference(frame, entry));
+                height = std::max(height, m_height[child]);
+                objects = plus(objects, m_objects[child]);
+                bytes = plus(bytes, m_bytes_[child]);
+            }
+            const qsizetype index = qsizetype(frame.index);
+            shape.heldObjects = plus(shape.heldObjects, frame.entries);
+            stack.pop_back();
+            m_height[index] = height + 1;
+            m_objects[index] = objects;
+            m_bytes_[index] = bytes;
+            m_state[index] = done;
+        }
+        const qsizetype top = qsizetype(m_top);
+        shape.depth = m_height[top];
+        shape.objects = m_objects[top];
+        shape.bytes = m_bytes_[top];
+        return shape;
+    }
+
+private:
+    enum : quint8 { unvisited, onPath, done };
+
+    // A container being walked: where its references are and the next one.
+    struct Frame {
+        quint64 index;
+        quint64 references;
+        quint64 entries;
+        quint64 next;
+    };
+
+    std::optional<quint64> reference(const Frame& frame, quint64 entry) const
+    {
+        return readNumber(m_bytes, frame.references + entry * m_referenceSize, m_referenceSize, m_table);
+    }
+
+    // The trailer, checked as libplist checks it: objects and references
+    // lie before the offset table, the table before the trailer.
+    bool readTrailer()
+    {
+        constexpr int headerSize = 8;
+        constexpr int trailerSize = 32;
+        const quint64 size = quint64(m_bytes.size());
+        if (size < headerSize + trailerSize)
+            return false;
+        const quint64 trailer = size - trailerSize;
+        m_offsetSize = quint8(m_bytes.at(qsizetype(trailer) + 6));
+        m_referenceSize = quint8(m_bytes.at(qsizetype(trailer) + 7));
+        const std::optional<quint64> objectCount = readNumber(m_bytes, trailer + 8, 8, size);
+        const std::optional<quint64> top = readNumber(m_bytes, trailer + 16, 8, size);
+        const std::optional<quint64> table = readNumber(m_bytes, trailer + 24, 8, size);
+        if (!objectCount || !top || !table || *objectCount == 0 || *top >= *objectCount || m_referenceSize < 1
+            || m_referenceSize > 8 || m_offsetSize < 1 || m_offsetSize > 8 || *table < headerSize || *table >= trailer
+            || *objectCount > (trailer - *table) / m_offsetSize)
+            return false;
+        m_objectCount = *objectCount;
+        m_top = *top;
+        m_table = *table;
+        return true;
+    }
+
+    // The count that follows a marker whose own nibble is 15: an integer
+    // object of 1, 2, 4 or 8 bytes. Moves `at` past it.
+    std::optional<quint64> extendedCount(quint64& at) const
+    {
+        const std::optional<quint64> marker = readNumber(m_bytes, at, 1, m_table);
+        if (!marker || (*marker >> 4) != 0x1 || (*marker & 0x0F) > 3)
+            return std::nullopt;
+        const int size = 1 << (*marker & 0x0F);
+        const std::optional<quint64> count = readNumber(m_bytes, at + 1, size, m_table);
+        at += 1 + quint64(size);
+        return count;
+    }
+
+    // Starts on an object not seen before: a value is measured and done at
+    // once, a container goes on the stack. A type libplist doesn't read, or
+    // a text it would read wrongly, ends the walk.
+    bool enter(quint64 index, std::vector<Frame>& stack, PlistShape& shape)
+    {
+        const std::optional<quint64> offset = readNumber(m_bytes, m_table + index * m_offsetSize, m_offsetSize, m_table
+                                                         + m_objectCount * m_offsetSize);
+        if (!offset || *offset < 8)
+            return false;
+        const std::optional<quint64> marker = readNumber(m_bytes, *offset, 1, m_table);
+        if (!marker)
+            return false;
+        const int type = int(*marker >> 4);
+        const int nibble = int(*marker & 0x0F);
+        quint64 at = *offset + 1;
+        const auto leaf = [&](quint64 bytes) {
+            const qsizetype slot = qsizetype(index);
+            m_objects[slot] = 1;
+            m_bytes_[slot] = bytes;
+            m_state[slot] = done;
+            shape.heldBytes = plus(shape.heldBytes, bytes);
+            return true;
+        };
+        const auto fits = [&](quint64 size) { return at <= m_table && m_table - at >= size; };
+
+        switch (type) {
+        case 0x0: // false and true; nothing else of this type is read
+            return (nibble == 0x8 || nibble == 0x9) && leaf(0);
+        case 0x1: // integers of 1 to 16 bytes
+            return nibble <= 4 && fits(quint64(1) << nibble) && leaf(0);
+        case 0x2: // reals of 4 or 8 bytes
+            return (nibble == 2 || nibble == 3) && fits(quint64(1) << nibble) && leaf(0);
+        case 0x3: // dates
+            return nibble == 3 && fits(8) && leaf(0);
+        case 0x8: // identifiers of 1 to 16 bytes, up to 32 bits of value
+            return fits(quint64(nibble) + 1) && leaf(0);
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0xA:
+        case 0xC:
+        case 0xD:
+            break;
+        default:
+            return false;
+        }
+
+        std::optional<quint64> count = quint64(nibble);
+        if (nibble == 0x0F)
+            count = extendedCount(at);
+        if (!count)
+            return false;
+        switch (type) {
+        case 0x4: // data
+            return fits(*count) && leaf(*count);
+        case 0x5: { // text of one byte a character, cut by libplist at a NUL
+            if (!fits(*count))
+                return false;
+            const QByteArrayView text = m_bytes.sliced(qsizetype(at), qsizetype(*count));
+            return !text.contains('\0') && leaf(*count);
+        }
+        case 0x6: { // UTF-16 text; libplist refuses an empty one
+            if (*count == 0 || *count > (m_table - std::min(at, m_table)) / 2)
+                return false;
+            const std::optional<quint64> length = utf8Length(m_bytes.sliced(qsizetype(at), qsizetype(*count * 2)));
+            return length && leaf(*length);
+        }
+        default:
+            break;
+        }
+
+        // Keys of a dictionary are objects too, listed before the values.
+        const quint64 entries = type == 0xD ? *count * 2 : *count;
+        if (*count > m_table || !fits(entries * m_referenceSize))
+            return false;
+        m_state[qsizetype(index)] = onPath;
+        stack.push_back({index, at, entries, 0});
+        return true;
+    }
+
+    const QByteArrayView m_bytes;
+    int m_offsetSize = 0;
+    int m_referenceSize = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_top = 0;
+    quint64 m_table = 0;
+    QList<quint8> m_state;
+    QList<qint32> m_height; // containers nested in and including the object
+    QList<quint64> m_objects; // nodes of its expanded tree
+    QList<quint64> m_bytes_; // bytes of text and data in its expanded tree
+};
+
+// A dictionary libplist fills from the XML form: once it holds more than 250
+// entries it files them in a table of 4,096 chains by the low twelve bits of
+// a djb2 hash of each key, and each new key walks its chain twice, once
+// looking for itself and once going in. Keys whose hashes share those bits
+// make the chains long.
+class KeyTable {
+public:
+    // Adds the key's comparisons to `comparisons`.
+    void insert(quint32 hash, quint64& comparisons)
+    {
+        if (m_chains) {
+            quint32& chain = (*m_chains)[hash & 0xFFF];
+            comparisons = plus(comparisons, 2 * quint64(chain));
+            ++chain;
+            return;
+        }
+        m_hashes.push_back(hash);
+        if (m_hashes.size() <= 250)
+            return;
+        // The table is made with every key so far.
+        m_chains = std::make_unique<std::array<quint32, 4096>>();
+        m_chains->fill(0);
+        for (const quint32 earlier : m_hashes) {
+            quint32& chain = (*m_chains)[earlier & 0xFFF];
+            comparisons = plus(comparisons, chain);
+            ++chain;
+        }
+        m_hashes = {};
+    }
+
+private:
+    std::vector<quint32> m_hashes; // until the table is made
+    std::unique_ptr<std::array<quint32, 4096>> m_chains;
+};
+
+// libplist's hash of a key: djb2 over its bytes, each taken as a signed char.
+class KeyHash {
+public:
+    void add(char c) { m_hash = m_hash * 33 + quint32(qint32(static_cast<signed char>(c))); }
+    void add(QByteArrayView text)
+    {
+        for (const char c : text)
+            add(c);
+    }
+    quint32 value() const { return m_hash; }
+
+private:
+    quint32 m_hash = 5381;
+};
+
+// The XML form, taken apart by the rules libplist reads it by, so that
+// every tag it takes for an array or dictionary is counted and nothing it
+// skips is: a name ends at whitespace, "<" or ">" and, compared as a C
+// string, at a NUL; attributes follow the name, "/" before the ">" makes the
+// element empty, and double quotes hide "<" and ">"; comments, processing
+// instructions, DOCTYPE and, inside a value, comments and CDATA are skipped.
+// The walk stops where libplist stops: when the top element is done. Where
+// libplist would fail, the document has no shape, as it can't be read.
+class XmlWalk {
+public:
+    explicit XmlWalk(QByteArrayView bytes)
+        : m_bytes(bytes)
+        , m_end(bytes.size())
+    {
+    }
+
+    std::optional<PlistShape> measure(int depthLimit)
+    {
+        // Containers open along the way, and "plist" elements, which are
+        // closed by name but make no level.
+        std::vector<Element> open;
+        std::vector<KeyTable> tables; // of the open dictionaries
+        bool hasTop = false;
+        int parentDepth = 0; // of the container new elements go in; 0 once the top is done
+        qsizetype at = 0;
+        while (true) {
+            skipWhitespace(at);
+            if (at >= m_end) // libplist refuses a document left open
+                return open.empty() ? finished() : std::nullopt;
+            if (m_bytes.at(at) != '<' || ++at >= m_end)
+                return std::nullopt;
+            if (m_bytes.at(at) == '?') {
+                at = find(at, "?>", true);
+                if (at < 0)
+                    return std::nullopt;
+                at += 2;
+                continue;
+            }
+            if (m_bytes.at(at) == '!') {
+                if (!skipDeclaration(at))
+                    return std::nullopt;
+                continue;
+            }
+
+            const qsizetype nameStart = at;
+            at = findAny(at, " \r\n\t<>", false);
+            if (at >= m_end)
+                return std::nullopt;
+            qsizetype nameLength = at - nameStart;
+            if (m_bytes.at(at) != '>')
+                at = findAny(at, "<>", true);
+            if (at >= m_end || m_bytes.at(at) != '>')
+                return std::nullopt;
+            const bool empty = m_bytes.at(at - 1) == '/';
+            if (empty && at - nameStart - 1 < nameLength)
+                nameLength = at - nameStart - 1;
+            ++at;
+            const QByteArrayView rawName = m_bytes.sliced(nameStart, nameLength);
+            QByteArrayView name = rawName;
+            if (const qsizetype nul = name.indexOf('\0'); nul >= 0)
+                name = name.first(nul);
+
+            if (name == "plist") {
+                if (open.empty() && hasTop)
+                    return finished();
+                if (empty)
+                    return std::nullopt;
+                open.push_back(Element::plist);
+                continue;
+            }
+            if (name == "/plist") {
+                if (open.empty() || open.back() != Element::plist)
+                    return std::nullopt;
+                open.pop_back();
+                continue;
+            }
+            if (name == "array" || name == "dict") {
+                const int depth = hasTop ? parentDepth + 1 : 1;
+                m_shape.depth = std::max(m_shape.depth, depth);
+                if (depth > depthLimit)
+                    return finished(); // what lies below needn't be walked
+                countObject(0);
+                if (!hasTop) {
+                    // The top holds what follows even when written empty.
+                    hasTop = true;
+                    parentDepth = 1;
+                }
+                if (!empty) {
+                    open.push_back(name == "array" ? Element::array : Element::dictionary);
+                    if (name == "dict")
+                        tables.emplace_back();
+                    parentDepth = depth;
+                }
+                continue;
+            }
+            if (isValue(name)) {
+                const bool isText = name == "string" || name == "key";
+                const bool isKey = name == "key" && !open.empty() && open.back() == Element::dictionary;
+                Text text;
+                if (!empty && !readValueText(at, name, rawName.size(), isText ? &text : nullptr))
+                    return std::nullopt;
+                countObject(text.bytes);
+                if (isKey)
+                    tables.back().insert(text.hash.value(), m_shape.keyComparisons);
+                if (!hasTop)
+                    return finished();
+                continue;
+            }
+            if (name.startsWith('/')) {
+                const QByteArrayView closed = name.sliced(1);
+                const bool closesOpen = !open.empty()
+                    && ((open.back() == Element::array && closed == "array")
+                        || (open.back() == Element::dictionary && closed == "dict"));
+                if (!closesOpen)
+                    return std::nullopt;
+                if (open.back() == Element::dictionary)
+                    tables.pop_back();
+                open.pop_back();
+                if (--parentDepth == 0)
+                    return finished();
+                continue;
+            }
+            return std::nullopt;
+        }
+    }
+
+private:
+    enum class Element { plist, array, dictionary };
+
+    // What a string's or key's text costs libplist, and the key's hash.
+    struct Text {
+        quint64 bytes = 0;
+        KeyHash hash;
+    };
+
+    std::optional<PlistShape> finished() const { return m_shape; }
+
+    // Every element is a node of its own, and nothing is shared.
+    void countObject(quint64 bytes)
+    {
+        m_shape.objects = m_shape.heldObjects = plus(m_shape.objects, 1);
+        m_shape.bytes = m_shape.heldBytes = plus(m_shape.bytes, bytes);
+    }
+
+    static bool isValue(QByteArrayView name)
+    {
+        return name == "integer" || name == "real" || name == "true" || name == "false" || name == "string"
+            || name == "key" || name == "data" || name == "date";
+    }
+
+    void skipWhitespace(qsizetype& at) const
+    {
+        while (at < m_end && isWhitespace(m_bytes.at(at)))
+            ++at;
+    }
+    static bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    bool startsWith(qsizetype at, QByteArrayView text) const
+    {
+        return at >= 0 && m_end - at >= text.size() && m_bytes.sliced(at, text.size()) == text;
+    }
+
+    // Where `text` starts from `at` on, or -1; with `quoted`, text in double
+    // quotes is passed over whole.
+    qsizetype find(qsizetype at, QByteArrayView text, bool quoted) const
+    {
+        const qsizetype last = m_end - text.size();
+        while (at < last) {
+            if (startsWith(at, text))
+                break;
+            if (quoted && m_bytes.at(at) == '"') {
+                at = m_bytes.indexOf('"', at + 1);
+                if (at < 0)
+                    return -1;
+            }
+            ++at;
+        }
+        return at <= last && startsWith(at, text) ? at : -1;
+    }
+
+    // The first of `chars` from `at` on, or the end; with `quoted`, text in
+    // double quotes is passed over whole.
+    qsizetype findAny(qsizetype at, QByteArrayView chars, bool quoted) const
+    {
+        while (at < m_end) {
+            if (quoted && m_bytes.at(at) == '"') {
+                at = m_bytes.indexOf('"', at + 1);
+                if (at < 0)
+                    return m_end;
+            }
+            if (chars.contains(m_bytes.at(at)))
+                return at;
+            ++at;
+        }
+        return m_end;
+    }
+
+    // A comment or a DOCTYPE between elements, from the "!".
+    bool skipDeclaration(qsizetype& at) const
+    {
+        if (m_end - at > 3 && startsWith(at, "!--")) {
+            at = find(at + 3, "-->", false);
+            if (at < 0)
+                return false;
+            at += 3;
+            return true;
+        }
+        if (m_end - at <= 8 || !startsWith(at, "!DOCTYPE"))
+            return false;
+        at += 8;
+        while (at < m_end) {
+            at = findAny(at, " \t\r\n[>", true);
+            if (at >= m_end)
+                return false;
+            if (m_bytes.at(at) == '[') {
+                at = find(at, "]>", true);
+                if (at < 0)
+                    return false;
+                at += 2;
+                return true;
+            }
+            if (m_bytes.at(at) == '>') {
+                ++at;
+                return true;
+            }
+            skipWhitespace(at);
+        }
+        return true;
+    }
+
+    // The text of a value up to and past its closing tag, which must name it
+    // exactly; comments in it are passed over. libplist takes the text in
+    // parts, split at comments and CDATA sections; given `text` (a string or
+    // key), each part is measured as libplist copies it.
+    bool readValueText(qsizetype& at, QByteArrayView name, qsizetype rawLength, Text* text)
+    {
+        // libplist compares the closing tag over the name's whole length,
+        // NUL and all: such a name is refused rather than matched that way.
+        if (rawLength != name.size())
+            return false;
+        while (true) {
+            const qsizetype partStart = at;
+            at = m_bytes.indexOf('<', at);
+            if (at < 0 || at + 1 >= m_end)
+                return false;
+            if (text && !readPart(m_bytes.sliced(partStart, at - partStart), false, *text))
+                return false;
+            ++at;
+            if (m_bytes.at(at) == '/')
+                break;
+            if (m_bytes.at(at) != '!' || ++at >= m_end - 1)
+                return false;
+            if (startsWith(at, "--")) {
+                at = find(at + 2, "-->", false);
+                if (at < 0)
+                    return false;
+                at += 3;
+            } else if (m_bytes.at(at) == '[' && ++at < m_end - 8 && startsWith(at, "CDATA[")) {
+                const qsizetype cdataStart = at + 6;
+                at = find(cdataStart, "]]>", false);
+                if (at < 0)
+                    return false;
+                if (text && !readPart(m_bytes.sliced(cdataStart, at - cdataStart), true, *text))
+                    return false;
+                at += 3;
+            } else {
+                return false;
+            }
+        }
+        ++at;
+        if (at >= m_end - name.size() || !startsWith(at, name))
+            return false;
+        at += name.size();
+        skipWhitespace(at);
+        if (at >= m_end || m_bytes.at(at) != '>')
+            return false;
+        ++at;
+        return true;
+    }
+
+    // One part of a string's or key's text. libplist copies a part with
+    // strncpy, so a NUL in it would leave a text longer than its C string,
+    // which libplist asserts on. Outside CDATA it then takes each reference
+    // out of the copy by moving all that follows it.
+    bool readPart(QByteArrayView part, bool isCdata, Text& text)
+    {
+        if (part.contains('\0'))
+            return false;
+        text.bytes = plus(text.bytes, quint64(part.size()));
+        if (isCdata) {
+            text.hash.add(part);
+            return true;
+        }
+        qsizetype at = 0;
+        while (at < part.size()) {
+            const qsizetype ampersand = part.indexOf('&', at);
+            if (ampersand < 0 || ampersand + 1 >= part.size()) {
+                text.hash.add(part.sliced(at));
+                return true;
+            }
+            text.hash.add(part.sliced(at, ampersand - at));
+            const qsizetype semicolon = part.indexOf(';', ampersand + 1);
+            if (semicolon < 0)
+                return false;
+            const std::optional<QByteArray> character = referencedCharacter(part.sliced(ampersand + 1,
+                                                                                        semicolon - ampersand - 1));
+            if (!character)
+                return false;
+            text.hash.add(*character);
+            // The move takes what follows the reference and the copy's NUL.
+            m_shape.movedBytes = plus(m_shape.movedBytes, quint64(part.size() - semicolon));
+            at = semicolon + 1;
+        }
+        return true;
+    }
+
+    // The bytes a reference stands for, read as libplist reads it: named
+    // ones by their first letters, numbered ones as strtoull takes them
+    // (in at most seven characters), as UTF-8; nothing where libplist fails.
+    static std::optional<QByteArray> referencedCharacter(QByteArrayView reference)
+    {
+        if (reference.isEmpty())
+            return std::nullopt;
+        if (reference.startsWith("amp"))
+            return QByteArray("&");
+        if (reference.startsWith("apos"))
+            return QByteArray("'");
+        if (reference.startsWith("quot"))
+            return QByteArray("\"");
+        if (reference.startsWith("lt"))
+            return QByteArray("<");
+        if (reference.startsWith("gt"))
+            return QByteArray(">");
+        if (!reference.startsWith('#') || reference.size() > 8)
+            return std::nullopt;
+        const bool hexadecimal = reference.size() > 1 && (reference.at(1) == 'x' || reference.at(1) == 'X');
+        if (reference.size() < (hexadecimal ? 3 : 2))
+            return std::nullopt;
+        const std::string digits(reference.sliced(hexadecimal ? 2 : 1).toByteArray().toStdString());
+        char* end = nullptr;
+        const quint64 value = std::strtoull(digits.c_str(), &end, hexadecimal ? 16 : 10);
+        if (value == 0 || value > 0x10FFFF || end != digits.c_str() + digits.size())
+            return std::nullopt;
+        QByteArray utf8;
+        if (value >= 0x10000) {
+            utf8.append(char(0xF0 + ((value >> 18) & 0x7)));
+            utf8.append(char(0x80 + ((value >> 12) & 0x3F)));
+            utf8.append(char(0x80 + ((value >> 6) & 0x3F)));
+            utf8.append(char(0x80 + (value & 0x3F)));
+        } else if (value >= 0x800) {
+            utf8.append(char(0xE0 + ((value >> 12) & 0xF)));
+            utf8.append(char(0x80 + ((value >> 6) & 0x3F)));
+            utf8.append(char(0x80 + (value & 0x3F)));
+        } else if (value >= 0x80) {
+            utf8.append(char(0xC0 + ((value >> 6) & 0x1F)));
+            utf8.append(char(0x80 + (value & 0x3F)));
+        } else {
+            utf8.append(char(value));
+        }
+        return utf8;
+    }
+
+    const QByteArrayView m_bytes;
+    const qsizetype m_end;
+    PlistShape m_shape;
+};
+
+} // namespace
+
+std::optional<PlistShape> PlistShape::of(QByteArrayView document, const Limits& limits)
+{
+    // libplist takes a document for binary by these eight bytes alone.
+    if (document.startsWith("bplist00"))
+        return BinaryWalk(document).measure(limits.depth);
+    return XmlWalk(document).measure(limits.depth);
+}
+
+std::optional<PlistShape> PlistShape::of(QByteArrayView document)
+{
+    Limits whole;
+    whole.depth = std::numeric_limits<int>::max();
+    return of(document, whole);
+}
+
+bool PlistShape::isReadable(QByteArrayView document, const Limits& limits)
+{
+    const std::optional<PlistShape> shape = of(document, limits);
+    return shape && shape->isWithin(limits);
+}
+
+bool PlistShape::isReadable(QByteArrayView document)
+{
+    return isReadable(document, Limits());
+}
+
+bool PlistShape::isWithin(const Limits& limits) const
+{
+    return depth <= limits.depth && objects <= plus(heldObjects, limits.sharedObjects)
+        && bytes <= plus(heldBytes, limits.sharedBytes) && movedBytes <= limits.movedBytes
+        && keyComparisons <= limits.keyComparisons;
+}
+
+bool PlistShape::isWithin() const
+{
+    return isWithin(Limits());
+}
+
+} // namespace tolva::platform

@@ -1,0 +1,507 @@
+#include "platform/PlistShape.h"
+
+#include "BinaryPlistWriter.h"
+#include "PlistTreeSize.h"
+
+#include <QList>
+#include <QSet>
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+using namespace tolva::platform;
+using namespace tolva::testing;
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using Tree = std::unique_ptr<void, PlistFree>;
+
+Tree parsed(const QByteArray& bytes)
+{
+    plist_t node = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &node);
+    return Tree(node);
+}
+
+QByteArray bigEndian(quint64 value, int size)
+{
+    QByteArray bytes;
+    for (int i = size - 1; i >= 0; --i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+// A random binary document and what it holds: containers refer only to
+// objects after them, so there are no cycles, and often to the same ones,
+// so some are shared; some objects are never referred to at all.
+struct RandomDocument {
+    QByteArray bytes;
+    quint64 heldObjects = 0;
+    quint64 heldBytes = 0;
+
+    static RandomDocument make(std::mt19937& random)
+    {
+        const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        enum Kind { array, set, dictionary, boolean, integer, real, date, data, ascii, utf16, uid };
+        const int count = uniform(2, 60);
+        QList<Kind> kinds;
+        // Half of them containers, referring to objects close after them, so
+        // that paths run deep and meet again.
+        for (int i = 0; i < count; ++i)
+            kinds.append(Kind(i == 0 || uniform(0, 1) ? uniform(0, 2) : uniform(3, 10)));
+        const auto laterOf = [&](int after, std::initializer_list<Kind> wanted) {
+            QList<int> found;
+            for (int i = after + 1; i < std::min(count, after + 9); ++i)
+                if (std::find(wanted.begin(), wanted.end(), kinds[i]) != wanted.end())
+                    found.append(i);
+            return found;
+        };
+
+        BinaryPlistWriter writer;
+        QList<QList<int>> references(count);
+        QList<quint64> leafBytes(count, 0);
+        for (int i = 0; i < count; ++i) {
+            const QList<int> later = laterOf(i, {array, set, dictionary, boolean, integer, real, date, data, ascii,
+                                                 utf16, uid});
+            const QList<int> keys = laterOf(i, {ascii, utf16});
+            if (kinds[i] == dictionary && keys.isEmpty())
+                kinds[i] = array;
+            const auto pick = [&](const QList<int>& from) { return from[uniform(0, int(from.size()) - 1)]; };
+            switch (kinds[i]) {
+            case array:
+            case set: {
+                QList<int> members;
+                for (int n = later.isEmpty() ? 0 : uniform(0, 4); n > 0; --n)
+                    members.append(pick(later));
+                kinds[i] == array ? writer.array(i, members) : writer.set(i, members);
+                references[i] = members;
+                continue;
+            }
+            case dictionary: {
+                QList<std::pair<int, int>> entries;
+                for (int n = uniform(0, 4); n > 0; --n) {
+                    entries.append({pick(keys), pick(later)});
+                    references[i] << entries.last().first << entries.last().second;
+                }
+                writer.dictionary(i, entries);
+                continue;
+            }
+            default:
+                break;
+            }
+
+            // A value, measured by libplist on its own.
+            BinaryPlistWriter alone;
+            const auto place = [&](const std::function<void(BinaryPlistWriter&, int)>& write) {
+                write(writer, i);
+                write(alone, 0);
+            };
+            const auto placeRaw = [&](const QByteArray& bytes) {
+                place([&](BinaryPlistWriter& into, int index) { into.raw(index, bytes); });
+            };
+            switch (kinds[i]) {
+            case boolean:
+                placeRaw(QByteArray(1, char(uniform(0, 1) ? 0x09 : 0x08)));
+                break;
+            case integer: {
+                const int power = uniform(0, 4); // 1 to 16 bytes
+                placeRaw(char(0x10 | power) + bigEndian(random(), 1 << std::min(power, 3))
+                         + QByteArray(power == 4 ? 8 : 0, '\x01'));
+                break;
+            }
+            case real:
+                placeRaw(uniform(0, 1) ? char(0x22) + bigEndian(0x3F800000, 4) : char(0x23) + bigEndian(random(), 8));
+                break;
+            case date:
+                placeRaw(char(0x33) + bigEndian(0x41C0000000000000, 8));
+                break;
+            case uid:
+                placeRaw(char(0x81) + bigEndian(quint64(uniform(0, 65535)), 2));
+                break;
+            case data:
+            case ascii: {
+                QByteArray text;
+                for (int n = uniform(0, 40); n > 0; --n)
+                    text.append(char(kinds[i] == data ? uniform(0, 255) : uniform(1, 127)));
+                place([&](BinaryPlistWriter& into, int index) {
+                    kinds[i] == data ? into.data(index, text) : into.string(index, text);
+                });
+                break;
+            }
+            default: {
+                // Letters of every width, and surrogates paired or alone.
+                const char16_t pool[] = {u'a', u'Z', 0x00E9, 0x07FF, 0x0800, 0x4E2D, 0xFFFD, 0xD83D, 0xDE00, 0xDBFF};
+                QList<char16_t> units;
+                for (int n = uniform(1, 20); n > 0; --n)
+                    units.append(pool[uniform(0, int(std::size(pool)) - 1)]);
+                place([&](BinaryPlistWriter& into, int index) { into.utf16(index, units); });
+                break;
+            }
+            }
+            const Tree leaf = parsed(alone.document());
+            leafBytes[i] = leaf ? PlistTreeSize::of(leaf.get()).bytes : 0;
+        }
+
+        RandomDocument document{writer.document()};
+        // What the top reaches, each object once.
+        QSet<int> reached{0};
+        QList<int> waiting{0};
+        document.heldObjects = 1;
+        while (!waiting.isEmpty()) {
+            const int object = waiting.takeLast();
+            document.heldObjects += quint64(references[object].size());
+            document.heldBytes += leafBytes[object];
+            for (const int child : references[object])
+                if (!reached.contains(child)) {
+                    reached.insert(child);
+                    waiting.append(child);
+                }
+        }
+        return document;
+    }
+};
+
+// A dictionary {"k": [n references to one object]} and the object.
+QByteArray oneObjectUsed(int times, const std::function<void(BinaryPlistWriter&, int)>& object)
+{
+    BinaryPlistWriter writer;
+    writer.dictionary(0, {{1, 2}});
+    writer.string(1, "k");
+    writer.array(2, QList<int>(times, 3));
+    object(writer, 3);
+    return writer.document();
+}
+
+// A dictionary {"a": 2, "b": 5}: 2 = [3], 3 = [], 5 = [6], 6 = [7], 7 = [2];
+// the array 2 is met first at the second level and again at the fifth.
+QByteArray sharedArrayMetDeeperLater()
+{
+    BinaryPlistWriter writer;
+    writer.dictionary(0, {{1, 2}, {4, 5}});
+    writer.string(1, "a");
+    writer.array(2, {3});
+    writer.array(3, {});
+    writer.string(4, "b");
+    writer.array(5, {6});
+    writer.array(6, {7});
+    writer.array(7, {2});
+    return writer.document();
+}
+
+QByteArray plistXml(const QByteArray& top)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + top + "\n</plist>\n";
+}
+
+// Keys whose djb2 hashes are all equal: each two letters are "aB" or "b!",
+// which add the same to the hash.
+QByteArray collidingKey(int number, int blocks)
+{
+    QByteArray key;
+    for (int block = 0; block < blocks; ++block)
+        key += (number >> block) & 1 ? "b!" : "aB";
+    return key;
+}
+
+QByteArray dictionaryOfKeys(int count, bool colliding)
+{
+    QByteArray entries;
+    for (int i = 0; i < count; ++i)
+        entries += "<key>" + (colliding ? collidingKey(i, 18) : "key" + QByteArray::number(i)) + "</key><true/>";
+    return plistXml("<dict>" + entries + "</dict>");
+}
+
+} // namespace
+
+// What the walk works out from the object table is what libplist builds,
+// node for node and byte for byte, however the objects are shared; and what
+// the document holds is each reference and each text reached once.
+TEST(PlistShape, MeasuresTheTreeLibplistBuilds)
+{
+    std::mt19937 random(2026);
+    int compared = 0;
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        const RandomDocument document = RandomDocument::make(random);
+        const std::optional<PlistShape> shape = PlistShape::of(document.bytes);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->heldObjects, document.heldObjects);
+        EXPECT_EQ(shape->heldBytes, document.heldBytes);
+        EXPECT_EQ(shape->movedBytes, 0u);
+        EXPECT_EQ(shape->keyComparisons, 0u);
+        if (shape->objects > 200'000)
+            continue; // too large to build here; the sizes still agree below
+        const Tree tree = parsed(document.bytes);
+        ASSERT_TRUE(tree);
+        const PlistTreeSize built = PlistTreeSize::of(tree.get());
+        EXPECT_EQ(shape->objects, built.objects);
+        EXPECT_EQ(shape->bytes, built.bytes);
+        EXPECT_EQ(shape->depth, built.depth);
+        ++compared;
+    }
+    EXPECT_GT(compared, 950);
+}
+
+// Sharing may add copies up to a fixed allowance to what the document holds:
+// 10,000 objects and 16 MiB of texts and data. Bytes that nothing refers to
+// allow nothing.
+TEST(PlistShape, SharingMayAddAFixedAllowanceToWhatTheDocumentHolds)
+{
+    const auto bigData = [](BinaryPlistWriter& writer, int index) { writer.data(index, QByteArray(256 * 1024, 'd')); };
+    const auto smallDictionary = [](BinaryPlistWriter& writer, int index) {
+        writer.dictionary(index, {{index + 1, index + 2}});
+        writer.string(index + 1, "file-type");
+        writer.integer(index + 2, 41);
+    };
+    const auto number = [](BinaryPlistWriter& writer, int index) { writer.boolean(index, true); };
+    const auto key = [](BinaryPlistWriter& writer, int index) { writer.string(index, "bundle-identifier"); };
+
+    const struct {
+        const char* what;
+        QByteArray document;
+        bool readable;
+    } rows[] = {
+        {"141 bytes of 18 shared levels (524,291 objects)", sharedLevelsPlist(18), false},
+        {"24 shared levels", sharedLevelsPlist(24), false},
+        {"200 shared levels, past any counter", sharedLevelsPlist(200), false},
+        {"3 shared levels", sharedLevelsPlist(3), true},
+        {"19 shared levels behind 520 KB that nothing refers to", sharedLevelsPlist(19, 520'000), false},
+        {"19 shared levels behind 1 MB that nothing refers to", sharedLevelsPlist(19, 1'040'000), false},
+        // Each use of the dictionary copies 3 nodes where the document holds
+        // one reference: 2 more a use, less the 2 it holds once.
+        {"a dictionary used 5,001 times", oneObjectUsed(5001, smallDictionary), true},
+        {"a dictionary used 5,002 times", oneObjectUsed(5002, smallDictionary), false},
+        {"a value used 100,000 times", oneObjectUsed(100'000, number), true},
+        {"a key used 100,000 times", oneObjectUsed(100'000, key), true},
+        // 256 KB held; each further use copies it.
+        {"256 KB of data used 65 times", oneObjectUsed(65, bigData), true},
+        {"256 KB of data used 66 times", oneObjectUsed(66, bigData), false},
+        {"256 KB of data used 2,048 times", oneObjectUsed(2048, bigData), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::optional<PlistShape> shape = PlistShape::of(row.document);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->isWithin(), row.readable);
+        EXPECT_EQ(PlistShape::isReadable(row.document), row.readable);
+    }
+
+    // The exact sums behind the rows: the 2,048 copies of the data, and the
+    // levels counted whatever fills the file.
+    const std::optional<PlistShape> data = PlistShape::of(oneObjectUsed(2048, bigData));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->bytes, 2048ull * 256 * 1024 + 1);
+    EXPECT_EQ(data->heldBytes, 256ull * 1024 + 1);
+    EXPECT_EQ(data->objects, data->heldObjects);
+    const std::optional<PlistShape> filled = PlistShape::of(sharedLevelsPlist(19, 520'000));
+    const std::optional<PlistShape> bare = PlistShape::of(sharedLevelsPlist(19));
+    ASSERT_TRUE(filled && bare);
+    EXPECT_EQ(filled->objects, (quint64(1) << 20) + 3);
+    EXPECT_EQ(filled->heldObjects, bare->heldObjects);
+    EXPECT_EQ(filled->heldBytes, bare->heldBytes);
+}
+
+// The depth is that of the deepest path to an object, however the object
+// was met first; a walk given limits stops past the deepest they allow.
+TEST(PlistShape, DepthIsTheDeepestPathToAnObject)
+{
+    const std::optional<PlistShape> deeper = PlistShape::of(sharedArrayMetDeeperLater());
+    ASSERT_TRUE(deeper);
+    EXPECT_EQ(deeper->depth, 6);
+    PlistShape::Limits limits;
+    limits.depth = 6;
+    EXPECT_TRUE(PlistShape::isReadable(sharedArrayMetDeeperLater(), limits));
+    limits.depth = 5;
+    EXPECT_FALSE(PlistShape::isReadable(sharedArrayMetDeeperLater(), limits));
+
+    const std::optional<PlistShape> levels = PlistShape::of(sharedLevelsPlist(22));
+    ASSERT_TRUE(levels);
+    EXPECT_EQ(levels->depth, 23);
+    const std::optional<PlistShape> stopped = PlistShape::of(sharedLevelsPlist(22), limits);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->depth, 6);
+}
+
+// libplist cuts a one-byte text at a NUL, keeping a shorter key or string
+// than the file holds, and keeps a NUL inside a UTF-16 text or an XML text,
+// where reading the key or string stops the program on an assertion. Such a
+// document is not read; a NUL where libplist passes over it is harmless.
+TEST(PlistShape, TextsLibplistWouldCutOrStopOnHaveNoShape)
+{
+    const auto dictionary = [](const std::function<void(BinaryPlistWriter&)>& keyAndValue) {
+        BinaryPlistWriter writer;
+        writer.dictionary(0, {{1, 2}, {3, 4}});
+        writer.string(1, "CFBundleIdentifier");
+        writer.string(2, "com.example.evil");
+        keyAndValue(writer);
+        return writer.document();
+    };
+    const QByteArray utf16Key = dictionary([](BinaryPlistWriter& w) {
+        w.utf16(3, QList<char16_t>{u'N', u'a', 0, u'e'});
+        w.string(4, "Evil");
+    });
+    const QByteArray asciiKey = dictionary([](BinaryPlistWriter& w) {
+        w.string(3, QByteArray("Na\0e", 4));
+        w.string(4, "Evil");
+    });
+    const QByteArray utf16Value = dictionary([](BinaryPlistWriter& w) {
+        w.string(3, "Name");
+        w.utf16(4, QList<char16_t>{u'E', 0});
+    });
+    const QByteArray asciiValue = dictionary([](BinaryPlistWriter& w) {
+        w.string(3, "Name");
+        w.string(4, QByteArray("E\0vil", 5));
+    });
+    const QByteArray nulInData = dictionary([](BinaryPlistWriter& w) {
+        w.string(3, "Name");
+        w.data(4, QByteArray("\0\0\0", 3));
+    });
+    const QByteArray nul("\0", 1);
+
+    const struct {
+        const char* what;
+        QByteArray document;
+        bool hasShape;
+    } rows[] = {
+        {"binary, a UTF-16 key holding U+0000", utf16Key, false},
+        {"binary, a one-byte key holding a NUL", asciiKey, false},
+        {"binary, a UTF-16 string holding U+0000", utf16Value, false},
+        {"binary, a one-byte string holding a NUL", asciiValue, false},
+        {"binary, an empty UTF-16 string, which libplist refuses",
+         dictionary([](BinaryPlistWriter& w) {
+             w.string(3, "Name");
+             w.utf16(4, QList<char16_t>{});
+         }),
+         false},
+        {"binary, NULs in data", nulInData, true},
+        {"XML, a NUL in a string", plistXml("<dict><key>a</key><string>x" + nul + "y</string></dict>"), false},
+        {"XML, a NUL in a key", plistXml("<dict><key>a" + nul + "b</key><string>xy</string></dict>"), false},
+        {"XML, a NUL in a key inside an array", plistXml("<array><key>a" + nul + "b</key></array>"), false},
+        {"XML, a NUL in CDATA", plistXml("<dict><key>a</key><string><![CDATA[x" + nul + "y]]></string></dict>"), false},
+        {"XML, a NUL after a reference", plistXml("<dict><key>a</key><string>&amp;" + nul + ";</string></dict>"), false},
+        {"XML, a NUL in a comment in a string",
+         plistXml("<dict><key>a</key><string>x<!--" + nul + "-->y</string></dict>"), true},
+        {"XML, a NUL in an integer", plistXml("<dict><key>a</key><integer>1" + nul + "</integer></dict>"), true},
+        {"XML, a NUL after the document", plistXml("<dict></dict>") + nul, true},
+        // libplist refuses references to the character 0 itself.
+        {"XML, &#0;", plistXml("<dict><key>a</key><string>x&#0;y</string></dict>"), false},
+        {"XML, &#x0;", plistXml("<dict><key>a</key><string>x&#x0;y</string></dict>"), false},
+        {"XML, &#x000000;", plistXml("<dict><key>a</key><string>x&#x000000;y</string></dict>"), false},
+        {"XML, &#-0;", plistXml("<dict><key>a</key><string>x&#-0;y</string></dict>"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(PlistShape::of(row.document).has_value(), row.hasShape);
+        if (!row.hasShape)
+            continue;
+        // What has a shape, libplist reads, texts whole.
+        const Tree tree = parsed(row.document);
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(PlistTreeSize::of(tree.get()).objects, PlistShape::of(row.document)->objects);
+    }
+}
+
+// libplist takes each reference out of an XML text by moving all that follows
+// it, and files a dictionary's keys in 4,096 chains by twelve bits of their
+// djb2 hash: a megabyte of references in one string, or keys whose hashes
+// share those bits, take it minutes. The walk counts both as libplist spends
+// them.
+TEST(PlistShape, XmlTextsAndKeysCostWhatLibplistSpendsOnThem)
+{
+    // "&amp;&amp;x": the first move takes the 7 bytes after its ";" and the
+    // text's NUL, the second the 2 after it.
+    const std::optional<PlistShape> twoReferences
+        = PlistShape::of(plistXml("<dict><key>a</key><string>&amp;&amp;x</string></dict>"));
+    ASSERT_TRUE(twoReferences);
+    EXPECT_EQ(twoReferences->movedBytes, 9u);
+    // Each part of a text moves on its own; CDATA is taken as it stands.
+    const std::optional<PlistShape> parts = PlistShape::of(
+        plistXml("<array><string>&lt;x<!-- c -->&gt;<![CDATA[&amp;&amp;]]>&quot;</string></array>"));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->movedBytes, 2u + 1u + 1u);
+
+    // 300 keys in one chain: the table is made at the 251st (0 + 1 + … + 250
+    // comparisons), and each later key walks the chain twice.
+    const std::optional<PlistShape> chain = PlistShape::of(dictionaryOfKeys(300, true));
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(chain->keyComparisons, 31'375u + 2u * (251 + 299) * 49 / 2);
+    EXPECT_EQ(PlistShape::of(dictionaryOfKeys(250, true))->keyComparisons, 0u);
+    // A key's hash is that of its text once its references are taken out:
+    // "&#97;B" is "aB".
+    const auto keysOf = [](const QByteArray& first, const QByteArray& second) {
+        QByteArray entries;
+        for (int i = 0; i < 260; ++i)
+            entries += "<key>" + (i % 2 ? first : second) + QByteArray::number(i) + "</key><true/>";
+        return PlistShape::of(plistXml("<dict>" + entries + "</dict>"))->keyComparisons;
+    };
+    EXPECT_EQ(keysOf("&#97;B", "b!"), keysOf("aB", "b!"));
+    EXPECT_NE(keysOf("&#97;B", "b!"), keysOf("&#97;B", "b?")) << "the same keys, in other chains";
+
+    QByteArray manyReferences;
+    for (int i = 0; i < 20'000; ++i)
+        manyReferences += "<string>" + QByteArray("&amp;").repeated(10) + "</string>";
+    const struct {
+        const char* what;
+        QByteArray document;
+        bool readable;
+    } rows[] = {
+        {"200,000 references in one string (1 MB)",
+         plistXml("<array><string>" + QByteArray("&amp;").repeated(200'000) + "</string></array>"), false},
+        {"200,000 references in 20,000 strings", plistXml("<array>" + manyReferences + "</array>"), true},
+        {"40,000 keys in one chain (2.3 MB)", dictionaryOfKeys(40'000, true), false},
+        {"40,000 ordinary keys", dictionaryOfKeys(40'000, false), true},
+        {"a key in each of 40,000 dictionaries",
+         plistXml("<array>" + QByteArray("<dict><key>aBaB</key><true/></dict>").repeated(40'000) + "</array>"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(PlistShape::isReadable(row.document), row.readable);
+    }
+}
+
+TEST(PlistShape, ReferencesThatCannotBeFollowedHaveNoShape)
+{
+    BinaryPlistWriter loop;
+    loop.array(0, {1});
+    loop.array(1, {2});
+    loop.array(2, {0});
+    BinaryPlistWriter selfKey;
+    selfKey.dictionary(0, {{0, 1}});
+    selfKey.boolean(1, true);
+    QByteArray cut = sharedLevelsPlist(3);
+    cut.chop(40);
+    QByteArray outOfRange = sharedLevelsPlist(3);
+    // The top dictionary's first reference points past the last object.
+    outOfRange[9] = char(100);
+
+    const struct {
+        const char* what;
+        QByteArray document;
+    } rows[] = {
+        {"a cycle of arrays", loop.document()},
+        {"a dictionary that is its own key", selfKey.document()},
+        {"no trailer", QByteArray("bplist00") + QByteArray(10, '\xff')},
+        {"cut short", cut},
+        {"a reference past the last object", outOfRange},
+        {"an unknown object type", [] {
+             BinaryPlistWriter writer;
+             writer.array(0, {1});
+             writer.raw(1, QByteArray(1, char(0x70)));
+             return writer.document();
+         }()},
+        {"an unclosed XML array", plistXml("<array><true/>")},
+        {"an XML closing tag of another name", plistXml("<array></dict>")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(PlistShape::of(row.document));
+        EXPECT_FALSE(parsed(row.document)) << "libplist refuses it too";
+    }
+}
