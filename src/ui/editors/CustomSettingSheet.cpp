@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 #include "model/MacPreferencesError.h"
+#include "ui/common/FocusedInput.h"
 #include "ui/common/FormPanel.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
@@ -140,6 +141,9 @@ CustomSettingSheet::CustomSettingSheet(const PreferenceDraft& draft, std::option
     note->setTextFormat(Qt::MarkdownText);
 
     m_type->setObjectName(QStringLiteral("customSettingType"));
+    // Another kind replaces a value that does not read as it, which no
+    // turn back brings back.
+    focusedInput::require(*m_type);
     for (const Kind kind : MacPreferenceValue::allKinds())
         m_type->addItem(MacPreferenceValue::label(kind), int(kind));
     m_value->setObjectName(QStringLiteral("customSettingValue"));

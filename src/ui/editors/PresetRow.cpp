@@ -1,5 +1,6 @@
 #include "ui/editors/PresetRow.h"
 
+#include "ui/common/FocusedInput.h"
 #include "ui/common/PlainText.h"
 #include "ui/common/Style.h"
 #include "ui/editors/RowPicker.h"
@@ -87,6 +88,9 @@ PresetRow::PresetRow(const MacPreference::Preset& preset, const Choice& choice, 
     m_menu->setMaximumWidth(style::points(widestMenu));
     m_menu->setAccessibleName(preset.title);
     m_number->setObjectName(QStringLiteral("presetNumber"));
+    // Every step is saved: a wheel turn while the form scrolls past must
+    // not make one.
+    focusedInput::require(*m_number);
     m_number->setAccessibleName(tr("Value"));
     m_number->setKeyboardTracking(false);
     m_number->setSingleStep(1);

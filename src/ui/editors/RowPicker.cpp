@@ -31,6 +31,9 @@ RowPicker::RowPicker(QWidget* parent)
     : QComboBox(parent)
     , m_list(view()->window())
 {
+    // A combo box takes the focus from the wheel by default; a turn over
+    // this one is the form's.
+    setFocusPolicy(Qt::StrongFocus);
     // The list is a pop-up of its own, hidden by the combo box, by Escape
     // or by a click elsewhere: its hiding is the one sign of them all.
     m_list->installEventFilter(this);

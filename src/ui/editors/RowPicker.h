@@ -8,8 +8,8 @@ namespace tolva {
 // changes only when the user picks an entry of its open list. Closed, it
 // leaves the keys and the wheel that would step through or search its
 // entries to what holds it (the list moves, the form scrolls), so a key or
-// a turn of the wheel meant for them never stores a choice. Space, F4 and
-// Alt+Down still open the list.
+// a turn of the wheel meant for them never stores a choice, nor takes the
+// focus. Space, F4 and Alt+Down still open the list.
 class RowPicker : public QComboBox {
     Q_OBJECT
 public:

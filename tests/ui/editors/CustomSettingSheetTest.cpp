@@ -1,8 +1,10 @@
+#include "../SpontaneousInput.h"
 #include "../Screenshots.h"
 
 #include "model/MacPreferencesError.h"
 #include "ui/editors/CustomSettingSheet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace tolva;
@@ -129,6 +132,73 @@ TEST(CustomSettingSheet, SwitchingTheKindKeepsOnlyTextThatReads)
             EXPECT_TRUE(h.sheet.valueField()->isVisibleTo(&h.sheet));
             EXPECT_EQ(h.sheet.valueField()->text(), QString::fromUtf8(c.expected));
             break;
+        }
+    }
+}
+
+// Another kind throws away a value that does not read as it, so the type
+// picker takes the wheel and the keys only while it has the focus: a turn
+// over it unfocused leaves the draft and the focus as they were. Tabbed
+// into, it steps through the kinds as the user aims it.
+TEST(CustomSettingSheet, TheTypePickerTakesTheWheelAndKeysOnlyWhileFocused)
+{
+    // Each sends its input to the picker and tells whether some widget kept it.
+    const auto wheel = [](QPoint angle) {
+        return std::function<bool(QComboBox&)>([angle](QComboBox& picker) { return turnWheel(picker, angle); });
+    };
+    const auto key = [](Qt::Key key) {
+        return std::function<bool(QComboBox&)>([key](QComboBox& picker) { return pressKeyOn(picker, key); });
+    };
+    const struct {
+        const char* name;
+        std::function<bool(QComboBox&)> send;
+        Kind kind;         // the focused picker's, from Decimal
+        const char* text;  // the draft's then, from "2.5"
+    } inputs[] = {
+        {"the wheel down", wheel({0, -wheelNotch}), Kind::string, "2.5"},
+        {"the wheel up", wheel({0, wheelNotch}), Kind::integer, "0"},
+        {"the wheel to the side", wheel({-wheelNotch, 0}), Kind::decimal, "2.5"},
+        {"Down", key(Qt::Key_Down), Kind::string, "2.5"},
+        {"Up", key(Qt::Key_Up), Kind::integer, "0"},
+    };
+    const struct {
+        const char* name;
+        std::function<void(CustomSettingSheet&)> focus;
+        bool focused;
+    } focuses[] = {
+        {"in the value field", [](CustomSettingSheet& s) { s.valueField()->setFocus(Qt::OtherFocusReason); }, false},
+        {"after Tab from the key field",
+         [](CustomSettingSheet& s) {
+             s.keyField()->setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(s.keyField(), Qt::Key_Tab);
+         },
+         true},
+    };
+    for (const auto& focus : focuses) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string("focus ") + focus.name + ", " + input.name);
+            SheetHarness h({QStringLiteral("com.example"), QStringLiteral("Ratio"), Kind::decimal,
+                            QStringLiteral("2.5")});
+            CustomSettingSheet& sheet = h.sheet;
+            sheet.open();
+            sheet.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+            QComboBox& picker = *sheet.typePicker();
+            focus.focus(sheet);
+            ASSERT_EQ(picker.hasFocus(), focus.focused);
+            QWidget* focusedBefore = QApplication::focusWidget();
+
+            const bool kept = input.send(picker);
+
+            const Kind kind = focus.focused ? input.kind : Kind::decimal;
+            const QString text = focus.focused ? QString::fromUtf8(input.text) : QStringLiteral("2.5");
+            EXPECT_EQ(sheet.draft().kind, kind);
+            EXPECT_EQ(sheet.draft().text, text);
+            EXPECT_EQ(picker.currentText(), MacPreferenceValue::label(kind));
+            EXPECT_EQ(sheet.valueField()->text(), text);
+            EXPECT_EQ(QApplication::focusWidget(), focusedBefore) << "the input moved no focus";
+            EXPECT_EQ(kept, focus.focused) << "only the focused picker keeps it";
+            EXPECT_TRUE(h.saved.isEmpty());
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "../SpontaneousInput.h"
 #include "../ScriptedFilePanel.h"
 #include "../Screenshots.h"
 #include "../UrlCatcher.h"
@@ -13,6 +14,7 @@
 #include "ui/common/ProgressIndicator.h"
 #include "ui/editors/MacPreferencesView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -22,12 +24,16 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tolva;
@@ -102,6 +108,31 @@ struct EditorFixture {
         return ::testing::AssertionFailure() << "the editor stayed busy";
     }
 };
+
+// The value the setup holds for a preset: in the model, and in the setup
+// store read back from the disk. None when it holds no such setting.
+struct HeldValue {
+    std::optional<Value> model;
+    std::optional<Value> stored;
+};
+
+HeldValue heldValue(const EditorFixture& f, const MacPreference::Preset& preset)
+{
+    const auto find = [&preset](const QList<MacPreference>& list) -> std::optional<Value> {
+        for (const MacPreference& each : list) {
+            if (each.id() == preset.id())
+                return each.value;
+        }
+        return std::nullopt;
+    };
+    HeldValue held{find(f.saved()), std::nullopt};
+    const QByteArray bytes = readFile(AppModel::defaultLocalDataDirectory() + QStringLiteral("/setups.json"));
+    for (const SavedSetup& setup : SavedSetup::decodeList(json::parse(bytes))) {
+        if (setup.id == f.setup.id)
+            held.stored = find(setup.macPreferences.value_or(QList<MacPreference>{}));
+    }
+    return held;
+}
 
 QStringList customRowTexts(const MacPreferencesView& view)
 {
@@ -224,6 +255,136 @@ TEST(MacPreferencesView, EveryChangeSavesOnceAndNoneOnFirstDisplay)
     EXPECT_EQ(f.saved(), (QList<MacPreference>{setting(dock, "autohide", std::nullopt),
                                                setting(QStringLiteral("com.example"), "Key", std::nullopt)}));
     saveScreenshot(view, QStringLiteral("mac-preferences-view"));
+}
+
+// The number field of a ranged preset in custom mode saves every step, so
+// it takes the wheel and the keys only while it has the focus. Unfocused, a
+// turn over it as the form scrolls past stores nothing, scrolls the form on
+// and leaves the focus where it was; a key that reaches it does the same.
+// Once a click or Tab put the focus in it, the user aims at it: a turn or a
+// key steps the number and saves it.
+TEST(MacPreferencesView, ANumberFieldTakesTheWheelAndKeysOnlyWhileFocused)
+{
+    const struct {
+        QString domain;
+        const char* key;
+        Value held;
+        int shown;
+    } fields[] = {
+        {dock, "tilesize", Value::decimal(47.5), 48},
+        {global, "KeyRepeat", Value::integer(40), 40},
+        {global, "InitialKeyRepeat", Value::integer(50), 50},
+    };
+    QList<MacPreference> held;
+    for (const auto& field : fields)
+        held.append(setting(field.domain, field.key, field.held));
+    for (const MacPreference::Preset& each : MacPreference::presets()) {
+        if (each.range) {
+            EXPECT_TRUE(std::any_of(held.cbegin(), held.cend(),
+                                    [&each](const MacPreference& setting) { return setting.id() == each.id(); }))
+                << each.key.toStdString() << " is tried too";
+        }
+    }
+
+    // Each sends its input and tells whether some widget kept it.
+    const auto wheel = [](QPoint angle) {
+        return std::function<bool(QSpinBox&)>([angle](QSpinBox& field) { return turnWheel(field, angle); });
+    };
+    const auto key = [](Qt::Key key) {
+        return std::function<bool(QSpinBox&)>([key](QSpinBox& field) { return pressKeyOn(field, key); });
+    };
+    const struct {
+        const char* name;
+        std::function<bool(QSpinBox&)> send;
+        int step;   // of the focused field
+        int scroll; // of the form past an unfocused field: -1 up, 1 down
+    } inputs[] = {
+        {"the wheel down", wheel({0, -wheelNotch}), -1, 1},
+        {"the wheel up", wheel({0, wheelNotch}), 1, -1},
+        {"the wheel to the side", wheel({-wheelNotch, 0}), 0, 0},
+        {"Down", key(Qt::Key_Down), -1, 1},
+        {"Page Up", key(Qt::Key_PageUp), 10, -1},
+    };
+
+    // Where the focus is when the input comes, and whether it is the field's.
+    const struct {
+        const char* name;
+        std::function<void(MacPreferencesView&, PresetRow&)> focus;
+        bool focused;
+    } focuses[] = {
+        {"in the row's menu",
+         [](MacPreferencesView&, PresetRow& row) { row.menu()->setFocus(Qt::OtherFocusReason); }, false},
+        {"after a click in the field",
+         [](MacPreferencesView& view, PresetRow& row) {
+             QSpinBox& field = *row.numberField();
+             QTest::mouseClick(view.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               field.mapTo(&view, field.rect().center()));
+         },
+         true},
+        {"after Tab from the control before it",
+         [](MacPreferencesView&, PresetRow& row) {
+             QWidget* before = row.numberField()->previousInFocusChain();
+             while (!(before->focusPolicy() & Qt::TabFocus) || before->focusProxy() || !before->isVisible()
+                    || !before->isEnabled())
+                 before = before->previousInFocusChain();
+             before->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(before, Qt::Key_Tab);
+         },
+         true},
+    };
+
+    for (const auto& field : fields) {
+        const MacPreference::Preset& ranged = preset(field.domain, field.key);
+        for (const auto& focus : focuses) {
+            for (const auto& input : inputs) {
+                SCOPED_TRACE(std::string(field.key) + ", focus " + focus.name + ", " + input.name);
+                EditorFixture f(held);
+                f.model.saveSetups();
+                MacPreferencesView& view = f.open();
+                view.resize(820, 420);
+                view.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+                PresetRow& row = *view.presetRow(ranged.id());
+                QSpinBox& number = *row.numberField();
+                ASSERT_TRUE(row.isCustomMode());
+                ASSERT_EQ(number.value(), field.shown);
+
+                // The field near the top of the form, which can scroll both ways.
+                auto* form = view.findChild<QScrollArea*>(QStringLiteral("macPreferencesForm"));
+                ASSERT_NE(form, nullptr);
+                QScrollBar& bar = *form->verticalScrollBar();
+                bar.setValue(number.mapTo(form->widget(), QPoint()).y() - 40);
+                ASSERT_GT(bar.value(), bar.minimum());
+                ASSERT_LT(bar.value(), bar.maximum());
+
+                focus.focus(view, row);
+                QWidget* focusedBefore = QApplication::focusWidget();
+                ASSERT_EQ(number.hasFocus(), focus.focused);
+                ASSERT_EQ(number.value(), field.shown) << "focusing changed nothing";
+                ASSERT_TRUE(form->viewport()->rect().contains(
+                    QRect(number.mapTo(form->viewport(), QPoint()), number.size())))
+                    << "the pointer can be over it";
+                QSignalSpy saves(&f.model, &AppModel::setupsChanged);
+                const int scrolledBefore = bar.value();
+
+                const bool kept = input.send(number);
+
+                const int step = focus.focused ? input.step : 0;
+                const std::optional<Value> expected
+                    = step == 0 ? field.held : Value::integer(field.shown + step);
+                const HeldValue after = heldValue(f, ranged);
+                EXPECT_EQ(after.model, expected);
+                EXPECT_EQ(after.stored, expected);
+                EXPECT_EQ(saves.count(), step == 0 ? 0 : 1);
+                EXPECT_EQ(number.value(), field.shown + step);
+                EXPECT_EQ(QApplication::focusWidget(), focusedBefore) << "the input moved no focus";
+                const int scroll = focus.focused ? 0 : input.scroll;
+                const int scrolled = bar.value() - scrolledBefore;
+                EXPECT_EQ((scrolled > 0) - (scrolled < 0), scroll) << "the form scrolled by " << scrolled;
+                EXPECT_EQ(kept, focus.focused || scroll != 0) << "the field or the form kept it";
+            }
+        }
+    }
 }
 
 // Custom settings are listed under "Other Settings" until one takes a

@@ -237,7 +237,11 @@ TEST(PresetRow, TheControlsWriteThroughTheSameRules)
 {
     PresetRow row(dockSize(), Choice::value(Value::integer(50)));
     row.show();
+    row.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&row));
     QSpinBox& number = *row.numberField();
+    // It takes keys only while it has the focus, as when the user typed.
+    number.setFocus(Qt::OtherFocusReason);
     EXPECT_EQ(number.toolTip(), "16\u2013128");
     EXPECT_EQ(PresetRow::rangeHelp({1, 300}), "1\u2013300");
     EXPECT_EQ(number.minimum(), 16);

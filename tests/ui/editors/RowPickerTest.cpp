@@ -1,3 +1,5 @@
+#include "../SpontaneousInput.h"
+
 #include "WaitUntil.h"
 
 #include "ui/editors/RowPicker.h"
@@ -140,6 +142,27 @@ TEST(RowPicker, AClosedPickerLeavesItsStepsToWhatHoldsIt)
         EXPECT_EQ(activated.count(), 0);
         EXPECT_EQ(changed.count(), 0);
         EXPECT_FALSE(f.picker->isListOpen());
+    }
+}
+
+// A turn of the wheel over a picker, as the window system delivers it, goes
+// on to what holds it and never gives the picker the focus, which would
+// take the keys from where the user typed.
+TEST(RowPicker, AWheelTurnNeverFocusesIt)
+{
+    for (const auto& [name, angle] : {std::pair("down", QPoint(0, -wheelNotch)), std::pair("up", QPoint(0, wheelNotch)),
+                                      std::pair("to the side", QPoint(-wheelNotch, 0))}) {
+        SCOPED_TRACE(name);
+        PickerFixture f;
+        f.picker->clearFocus();
+        ASSERT_FALSE(f.picker->hasFocus());
+        QWidget* focusedBefore = QApplication::focusWidget();
+        QSignalSpy activated(f.picker, &QComboBox::activated);
+        EXPECT_FALSE(turnWheel(*f.picker, angle)) << "nothing kept it";
+        EXPECT_FALSE(f.picker->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), focusedBefore);
+        EXPECT_EQ(f.picker->currentIndex(), 1);
+        EXPECT_EQ(activated.count(), 0);
     }
 }
 
