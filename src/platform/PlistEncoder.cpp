@@ -1,13 +1,13 @@
 #include "platform/PlistEncoder.h"
 
 #include <QHash>
+#include <QList>
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace tolva::platform::plistEncoder {
 namespace {
@@ -110,7 +110,7 @@ void appendHead(QByteArray& out, Marker marker, quint64 count)
 // takes the bytes of 0x80 and above that follow it without looking further
 // at them, and the string ends at the first byte that starts no sequence (a
 // stray continuation byte, or a lead byte short of its continuations).
-void toUtf16(const char* bytes, qsizetype size, std::vector<quint16>& units)
+void toUtf16(const char* bytes, qsizetype size, QList<quint16>& units)
 {
     units.clear();
     const auto byteAt = [&](qsizetype index) -> quint32 { return index < size ? quint8(bytes[index]) : 0; };
@@ -139,31 +139,22 @@ void toUtf16(const char* bytes, qsizetype size, std::vector<quint16>& units)
     }
 }
 
-// A key's bytes. libplist's getter for keys asserts that a key holds no
-// NUL, which one read from a UTF-16 string may, and so would stop the
-// program; libplist's XML form of the lone key node writes every byte of it
-// and escapes only "&", "<" and ">".
-QByteArray keyBytes(plist_t key)
+// A key's bytes in libplist's XML form of the lone key node, which writes
+// every byte and escapes only "&", "<" and ">": a view into `xml` unless
+// something was escaped.
+QByteArray keyInXml(const QByteArray& xml)
 {
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(key, &xml, &length);
-    const Allocated owned(xml);
-    const QByteArray text = QByteArray::fromRawData(xml, xml ? qsizetype(length) : 0);
-    const qsizetype open = text.indexOf("<key>");
-    const qsizetype close = text.lastIndexOf("</key>");
-    if (open < 0 || close < open + 5)
+    // Backwards from the end: the key's own "<" is escaped.
+    const qsizetype close = xml.lastIndexOf("</key>");
+    const qsizetype open = close < 0 ? -1 : xml.lastIndexOf("<key>", close);
+    if (open < 0)
         return {};
-    const QByteArray escaped = text.mid(open + 5, close - open - 5);
+    const QByteArray escaped = QByteArray::fromRawData(xml.constData() + open + 5, close - open - 5);
     if (!escaped.contains('&'))
         return escaped;
     QByteArray bytes;
     bytes.reserve(escaped.size());
     for (qsizetype at = 0; at < escaped.size();) {
-        if (escaped.at(at) != '&') {
-            bytes.append(escaped.at(at++));
-            continue;
-        }
         const QByteArray rest = QByteArray::fromRawData(escaped.constData() + at, escaped.size() - at);
         if (rest.startsWith("&amp;")) {
             bytes.append('&');
@@ -179,6 +170,19 @@ QByteArray keyBytes(plist_t key)
         }
     }
     return bytes;
+}
+
+// What a table of values keeps of a value it is given: bytes are looked up
+// where they lie and copied once they are new.
+template <typename Key>
+Key kept(const Key& key)
+{
+    return key;
+}
+
+QByteArray kept(const QByteArray& key)
+{
+    return QByteArray(key.constData(), key.size());
 }
 
 // A date's seconds since 2001 exactly. libplist's getter rounds to whole
@@ -226,23 +230,23 @@ public:
     {
         if (!add(top))
             return false;
-        for (size_t index = 0; index < m_objects.size(); ++index) {
+        for (qsizetype index = 0; index < m_objects.size(); ++index) {
             const plist_t container = m_objects[index].container;
             if (!container)
                 continue;
-            const quint64 start = m_references.size();
+            const quint64 start = quint64(m_references.size());
             const bool taken = m_objects[index].marker == dictionaryMarker ? addDictionary(container)
                                                                            : addArray(container);
             if (!taken)
                 return false;
             m_objects[index].start = start;
-            m_objects[index].length = m_references.size() - start;
+            m_objects[index].length = quint64(m_references.size()) - start;
         }
         return true;
     }
 
-    const std::vector<Object>& objects() const { return m_objects; }
-    const std::vector<quint64>& references() const { return m_references; }
+    const QList<Object>& objects() const { return m_objects; }
+    const QList<quint64>& references() const { return m_references; }
     const QByteArray& values() const { return m_values; }
 
 private:
@@ -277,19 +281,18 @@ private:
             plist_dict_next_item(dictionary, iterator, nullptr, &value);
             if (!value)
                 break;
-            m_references.push_back(addString(keyBytes(plist_dict_item_get_key(value))));
+            m_references.push_back(addKey(plist_dict_item_get_key(value)));
             const std::optional<quint64> index = add(value);
             if (!index)
                 return false;
             m_valueReferences.push_back(*index);
         }
-        m_references.insert(m_references.end(), m_valueReferences.cbegin(), m_valueReferences.cend());
+        m_references.append(m_valueReferences);
         return true;
     }
 
     // The index of the node's object: a new one for a container or a value
-    // not met before. Strings and data are looked up, and kept, where the
-    // tree holds them, which outlives the table.
+    // not met before.
     std::optional<quint64> add(plist_t node)
     {
         switch (plist_get_node_type(node)) {
@@ -303,7 +306,7 @@ private:
             return addString(QByteArray::fromRawData(text, qsizetype(text ? length : 0)));
         }
         case PLIST_KEY:
-            return addString(keyBytes(node));
+            return addKey(node);
         case PLIST_BOOLEAN: {
             uint8_t value = 0;
             plist_get_bool_val(node, &value);
@@ -347,7 +350,7 @@ private:
     quint64 addContainer(plist_t node, Marker marker)
     {
         m_objects.push_back({node, 0, 0, marker});
-        return m_objects.size() - 1;
+        return quint64(m_objects.size() - 1);
     }
 
     // The object of `key` in `known`, or a new value encoded by `write` at
@@ -360,8 +363,20 @@ private:
         const quint64 start = quint64(m_values.size());
         write(m_values);
         m_objects.push_back({nullptr, start, quint64(m_values.size()) - start, arrayMarker});
-        known.insert(key, m_objects.size() - 1);
-        return m_objects.size() - 1;
+        const quint64 index = quint64(m_objects.size() - 1);
+        known.insert(kept(key), index);
+        return index;
+    }
+
+    // libplist's getter for keys asserts that a key holds no NUL, which one
+    // read from a UTF-16 string may; its XML form of the key doesn't.
+    quint64 addKey(plist_t key)
+    {
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(key, &xml, &length);
+        const Allocated owned(xml);
+        return addString(keyInXml(QByteArray::fromRawData(xml, xml ? qsizetype(length) : 0)));
     }
 
     quint64 addString(const QByteArray& bytes)
@@ -374,7 +389,7 @@ private:
             }
             toUtf16(bytes.constData(), bytes.size(), m_units);
             // libplist reads no empty UTF-16 string back.
-            appendHead(out, m_units.empty() ? asciiMarker : utf16Marker, m_units.size());
+            appendHead(out, m_units.isEmpty() ? asciiMarker : utf16Marker, quint64(m_units.size()));
             for (const quint16 unit : m_units)
                 appendNumber(out, unit, 2);
         });
@@ -406,11 +421,13 @@ private:
         });
     }
 
-    std::vector<Object> m_objects;
-    std::vector<quint64> m_references;
-    std::vector<quint64> m_valueReferences; // of the dictionary being taken apart
+    // Qt's lists grow in place where they can, which saves copying and
+    // touching new memory again for a million references.
+    QList<Object> m_objects;
+    QList<quint64> m_references;
+    QList<quint64> m_valueReferences; // of the dictionary being taken apart
     QByteArray m_values;
-    std::vector<quint16> m_units;
+    QList<quint16> m_units;
     QHash<QByteArray, quint64> m_strings;
     QHash<QByteArray, quint64> m_data;
     QHash<bool, quint64> m_booleans;
@@ -431,11 +448,11 @@ QByteArray binary(plist_t top)
     ObjectTable table;
     if (!table.build(top))
         return {};
-    const std::vector<ObjectTable::Object>& objects = table.objects();
-    const std::vector<quint64>& references = table.references();
+    const QList<ObjectTable::Object>& objects = table.objects();
+    const QList<quint64>& references = table.references();
     const QByteArray& values = table.values();
 
-    const quint64 objectCount = objects.size();
+    const quint64 objectCount = quint64(objects.size());
     const int referenceWidth = widthOf(objectCount);
     quint64 tablePosition = headerSize + quint64(values.size());
     for (const ObjectTable::Object& object : objects) {
@@ -461,7 +478,7 @@ QByteArray binary(plist_t top)
         const quint64 entries = object.marker == dictionaryMarker ? object.length / 2 : object.length;
         at = putHead(at, object.marker, entries);
         for (quint64 i = 0; i < object.length; ++i)
-            at = putNumber(at, references[object.start + i], referenceWidth);
+            at = putNumber(at, references.at(qsizetype(object.start + i)), referenceWidth);
     }
     // Five unused bytes and the sort version, both zero.
     at = std::fill_n(offsets, 6, '\0');
