@@ -230,7 +230,7 @@ public:
     {
         if (!add(top))
             return false;
-        for (qsizetype index = 0; index < m_objects.size(); ++index) {
+        for (qsizetype index = 0; index < m_objects.size() && !m_holdsNul; ++index) {
             const plist_t container = m_objects[index].container;
             if (!container)
                 continue;
@@ -242,7 +242,7 @@ public:
             m_objects[index].start = start;
             m_objects[index].length = quint64(m_references.size()) - start;
         }
-        return true;
+        return !m_holdsNul;
     }
 
     const QList<Object>& objects() const { return m_objects; }
@@ -383,11 +383,14 @@ private:
     {
         return shared(m_strings, bytes, [&](QByteArray& out) {
             if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; })) {
+                m_holdsNul = m_holdsNul || bytes.contains('\0');
                 appendHead(out, asciiMarker, quint64(bytes.size()));
                 out.append(bytes);
                 return;
             }
             toUtf16(bytes.constData(), bytes.size(), m_units);
+            // An overlong form ("\xC0\x80") becomes a NUL too.
+            m_holdsNul = m_holdsNul || m_units.contains(0);
             // libplist reads no empty UTF-16 string back.
             appendHead(out, m_units.isEmpty() ? asciiMarker : utf16Marker, quint64(m_units.size()));
             for (const quint16 unit : m_units)
@@ -437,6 +440,8 @@ private:
     QHash<quint64, quint64> m_dates; // by their bits
     QHash<quint64, quint64> m_uids;
     const Plist m_integerProbe{plist_new_uint(0)};
+    // A text written would hold a NUL, which readers cut at or stop on.
+    bool m_holdsNul = false;
 };
 
 } // namespace

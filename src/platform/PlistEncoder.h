@@ -10,8 +10,10 @@
 // distinct objects, and outright for strings whose hashes collide.
 namespace tolva::platform::plistEncoder {
 
-// The document of the tree under `top`, or empty for a null node or a tree
-// holding a node of no known type. The top is object 0 and every container
+// The document of the tree under `top`, or empty for a null node, a tree
+// holding a node of no known type, or one holding a text that would hold a
+// NUL once written (libplist cuts a text there or stops the program on it,
+// and `PropertyList` refuses such a document). The top is object 0 and every container
 // comes before its children. Equal strings (dictionary keys included),
 // numbers, dates, booleans, UIDs and data are written once; arrays and
 // dictionaries are each their own object. Values are written as libplist

@@ -1,5 +1,6 @@
 #include "platform/PlistPreferencesStore.h"
 
+#include "platform/PlistEncoder.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
@@ -218,11 +219,7 @@ bool PlistPreferencesStore::synchronize(const QString& domain)
     }
 
     if (changed) {
-        char* binary = nullptr;
-        uint32_t length = 0;
-        plist_to_bin(dictionary.root(), &binary, &length);
-        const QByteArray contents(binary, qsizetype(length));
-        plist_to_bin_free(binary);
+        const QByteArray contents = plistEncoder::binary(dictionary.root());
         if (contents.isEmpty() || !QDir().mkpath(m_folder))
             return false;
         QSaveFile file(path);

@@ -482,6 +482,15 @@ TEST_F(PlistPreferencesStore, TextsHoldingANulAreNotWritten)
               "keeps their original values.");
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(MacPreferences::read(store, domain, "name"), Value::string(QStringLiteral("before")));
+
+    // Nor is a file whose other text, an overlong form of NUL, would hold
+    // one once written in the binary form: it would be unreadable after.
+    const QString overlong = writePreferences(domain + ".plist", "<key>other</key><string>\xC0\x80</string>\n");
+    const QByteArray unchanged = readFile(overlong);
+    EXPECT_EQ(errorText([&] { MacPreferences::write(store, Value::string(QStringLiteral("after")), domain, "name"); }),
+              "Couldn't save com.example.tolva / name. Earlier changes may already have been applied; the backup "
+              "keeps their original values.");
+    EXPECT_EQ(readFile(overlong), unchanged);
 }
 
 // A file without shared containers is read however large it is: here a Dock

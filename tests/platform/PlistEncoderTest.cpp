@@ -502,7 +502,6 @@ TEST(PlistEncoder, StringsConvertAsLibplistsWriterConvertsThem)
         "\xF0\x9F\x98\x80",
         "ab\x80" "cd", // a stray continuation byte ends the string
         "\xC3\xC3", // a lead byte taken as the continuation
-        "\xC0\x80z", // an overlong form, here of NUL
         "\xED\xA0\x80", // a surrogate written in UTF-8
         "\xF4\x90\x80\x80x", // beyond U+10FFFF
         "\xF0\x80\x80\x80", // an overlong four-byte form, which wraps
@@ -529,36 +528,54 @@ TEST(PlistEncoder, StringsConvertAsLibplistsWriterConvertsThem)
     }
 }
 
-// A string read from UTF-16 may hold NUL, a key too: every byte is written,
-// as libplist's writer writes them, and the key is read without libplist's
-// getter, which would stop the program over it.
-TEST(PlistEncoder, StringsAndKeysKeepTheirBytesAfterANul)
+// A text that would hold a NUL once written, which readers cut at or stop
+// the program on (ours refuses such a document), is not written: neither
+// one read from UTF-16 holding U+0000, a key too, nor an overlong form of
+// NUL, which the conversion to UTF-16 turns into one. A key is read
+// without libplist's getter, which would stop the program over a NUL.
+TEST(PlistEncoder, TextsThatWouldHoldANulAreNotWritten)
 {
     const QByteArray aNulB("\x63\x00\x61\x00\x00\x00\x62", 7); // "a", U+0000, "b" in UTF-16
-    const Plist string(readObject(aNulB));
+    const Plist fromUtf16(readObject(aNulB));
     uint64_t length = 0;
-    ASSERT_TRUE(string && plist_get_string_ptr(string.get(), &length));
+    ASSERT_TRUE(fromUtf16 && plist_get_string_ptr(fromUtf16.get(), &length));
     ASSERT_EQ(length, 3u);
-    const QByteArray document = plistEncoder::binary(string.get());
-    EXPECT_TRUE(document.contains(QByteArray("\x53" "a\0b", 4))) << document.toHex().toStdString();
-    EXPECT_EQ(document.toHex(' '), libplistBinary(string.get()).toHex(' '));
 
-    // {"a\0b" & "<&>": true}, written by hand: keys with NUL and with what
-    // the XML form escapes.
-    QByteArray dictionary = "bplist00"
-                            "\xD2\x01\x02\x03\x03" // at 0x08
-        + aNulB // at 0x0D
-        + QByteArray("\x63\x00<\x00&\x00>" // at 0x14
-                     "\x09", // at 0x1B
-                     8);
-    const quint64 table = quint64(dictionary.size());
-    dictionary += "\x08\x0D\x14\x1B" + QByteArray(6, '\0') + "\x01\x01" + bigEndian(4, 8) + bigEndian(0, 8)
-        + bigEndian(table, 8);
-    const Plist tree = readBack(dictionary);
-    ASSERT_TRUE(tree);
-    const QByteArray written = plistEncoder::binary(tree.get());
-    EXPECT_TRUE(written.contains(QByteArray("\x53" "a\0b", 4))) << written.toHex().toStdString();
-    EXPECT_EQ(written.toHex(' '), libplistBinary(tree.get()).toHex(' '));
+    // {key: true}, written by hand, the key in UTF-16.
+    const auto dictionaryWithKey = [](const QByteArray& utf16Key) {
+        QByteArray document = "bplist00"
+                              "\xD1\x01\x02" // at 0x08
+            + utf16Key // at 0x0B
+            + "\x09";
+        const quint64 table = quint64(document.size());
+        document += "\x08\x0B" + QByteArray(1, char(0x0B + utf16Key.size())) + QByteArray(6, '\0') + "\x01\x01"
+            + bigEndian(3, 8) + bigEndian(0, 8) + bigEndian(table, 8);
+        return readBack(document);
+    };
+
+    struct Row {
+        const char* what;
+        Plist tree;
+        bool written;
+    };
+    Row rows[] = {
+        {"a string holding U+0000", Plist(array({plist_copy(fromUtf16.get())})), false},
+        {"a key holding U+0000", dictionaryWithKey(aNulB), false},
+        {"an overlong NUL in a string", Plist(array({string("\xC0\x80z")})), false},
+        {"an overlong NUL in a key", Plist(dictionary({{"\xC0\x80z", plist_new_bool(1)}})), false},
+        {"a three-byte overlong NUL", Plist(array({string("\xE0\x80\x80")})), false},
+        {"a key of what the XML form escapes",
+         dictionaryWithKey(QByteArray("\x63\x00<\x00&\x00>", 7)), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.tree);
+        const QByteArray written = plistEncoder::binary(row.tree.get());
+        EXPECT_EQ(!written.isEmpty(), row.written);
+        if (row.written) {
+            EXPECT_EQ(written.toHex(' '), libplistBinary(row.tree.get()).toHex(' '));
+        }
+    }
 }
 
 // Ten thousand dictionaries of the same keys and values: each dictionary is
