@@ -63,8 +63,8 @@ std::optional<quint64> utf8Length(QByteArrayView units)
 // index in that table. libplist reads an object afresh for every reference.
 class BinaryWalk {
 public:
-    explicit BinaryWalk(QByteArrayView bytes)
-        : m_bytes(bytes)
+    explicit BinaryWalk(QByteArrayView document)
+        : m_document(document)
     {
     }
 
@@ -79,8 +79,8 @@ public:
         const qsizetype count = qsizetype(m_objectCount);
         m_state = QList<quint8>(count, unvisited);
         m_height = QList<qint32>(count, 0);
-        m_objects = QList<quint64>(count, 0);
-        m_bytes_ = QList<quint64>(count, 0);
+        m_expandedObjects = QList<quint64>(count, 0);
+        m_expandedBytes = QList<quint64>(count, 0);
 
         PlistShape shape;
         shape.heldObjects = 1; // the top, which no reference holds
@@ -110,21 +110,21 @@ public:
             for (quint64 entry = 0; entry < frame.entries; ++entry) {
                 const qsizetype child = qsizetype(*reference(frame, entry));
                 height = std::max(height, m_height[child]);
-                objects = plus(objects, m_objects[child]);
-                bytes = plus(bytes, m_bytes_[child]);
+                objects = plus(objects, m_expandedObjects[child]);
+                bytes = plus(bytes, m_expandedBytes[child]);
             }
             const qsizetype index = qsizetype(frame.index);
             shape.heldObjects = plus(shape.heldObjects, frame.entries);
             stack.pop_back();
             m_height[index] = height + 1;
-            m_objects[index] = objects;
-            m_bytes_[index] = bytes;
+            m_expandedObjects[index] = objects;
+            m_expandedBytes[index] = bytes;
             m_state[index] = done;
         }
         const qsizetype top = qsizetype(m_top);
         shape.depth = m_height[top];
-        shape.objects = m_objects[top];
-        shape.bytes = m_bytes_[top];
+        shape.objects = m_expandedObjects[top];
+        shape.bytes = m_expandedBytes[top];
         return shape;
     }
 
@@ -141,7 +141,7 @@ private:
 
     std::optional<quint64> reference(const Frame& frame, quint64 entry) const
     {
-        return readNumber(m_bytes, frame.references + entry * m_referenceSize, m_referenceSize, m_table);
+        return readNumber(m_document, frame.references + entry * m_referenceSize, m_referenceSize, m_table);
     }
 
     // The trailer, checked as libplist checks it: objects and references
@@ -150,15 +150,15 @@ private:
     {
         constexpr int headerSize = 8;
         constexpr int trailerSize = 32;
-        const quint64 size = quint64(m_bytes.size());
+        const quint64 size = quint64(m_document.size());
         if (size < headerSize + trailerSize)
             return false;
         const quint64 trailer = size - trailerSize;
-        m_offsetSize = quint8(m_bytes.at(qsizetype(trailer) + 6));
-        m_referenceSize = quint8(m_bytes.at(qsizetype(trailer) + 7));
-        const std::optional<quint64> objectCount = readNumber(m_bytes, trailer + 8, 8, size);
-        const std::optional<quint64> top = readNumber(m_bytes, trailer + 16, 8, size);
-        const std::optional<quint64> table = readNumber(m_bytes, trailer + 24, 8, size);
+        m_offsetSize = quint8(m_document.at(qsizetype(trailer) + 6));
+        m_referenceSize = quint8(m_document.at(qsizetype(trailer) + 7));
+        const std::optional<quint64> objectCount = readNumber(m_document, trailer + 8, 8, size);
+        const std::optional<quint64> top = readNumber(m_document, trailer + 16, 8, size);
+        const std::optional<quint64> table = readNumber(m_document, trailer + 24, 8, size);
         if (!objectCount || !top || !table || *objectCount == 0 || *top >= *objectCount || m_referenceSize < 1
             || m_referenceSize > 8 || m_offsetSize < 1 || m_offsetSize > 8 || *table < headerSize || *table >= trailer
             || *objectCount > (trailer - *table) / m_offsetSize)
@@ -173,11 +173,11 @@ private:
     // object of 1, 2, 4 or 8 bytes. Moves `at` past it.
     std::optional<quint64> extendedCount(quint64& at) const
     {
-        const std::optional<quint64> marker = readNumber(m_bytes, at, 1, m_table);
+        const std::optional<quint64> marker = readNumber(m_document, at, 1, m_table);
         if (!marker || (*marker >> 4) != 0x1 || (*marker & 0x0F) > 3)
             return std::nullopt;
         const int size = 1 << (*marker & 0x0F);
-        const std::optional<quint64> count = readNumber(m_bytes, at + 1, size, m_table);
+        const std::optional<quint64> count = readNumber(m_document, at + 1, size, m_table);
         at += 1 + quint64(size);
         return count;
     }
@@ -187,11 +187,11 @@ private:
     // a text it would read wrongly, ends the walk.
     bool enter(quint64 index, std::vector<Frame>& stack, PlistShape& shape)
     {
-        const std::optional<quint64> offset = readNumber(m_bytes, m_table + index * m_offsetSize, m_offsetSize, m_table
+        const std::optional<quint64> offset = readNumber(m_document, m_table + index * m_offsetSize, m_offsetSize, m_table
                                                          + m_objectCount * m_offsetSize);
         if (!offset || *offset < 8)
             return false;
-        const std::optional<quint64> marker = readNumber(m_bytes, *offset, 1, m_table);
+        const std::optional<quint64> marker = readNumber(m_document, *offset, 1, m_table);
         if (!marker)
             return false;
         const int type = int(*marker >> 4);
@@ -199,8 +199,8 @@ private:
         quint64 at = *offset + 1;
         const auto leaf = [&](quint64 bytes) {
             const qsizetype slot = qsizetype(index);
-            m_objects[slot] = 1;
-            m_bytes_[slot] = bytes;
+            m_expandedObjects[slot] = 1;
+            m_expandedBytes[slot] = bytes;
             m_state[slot] = done;
             shape.heldBytes = plus(shape.heldBytes, bytes);
             return true;
@@ -240,13 +240,13 @@ private:
         case 0x5: { // text of one byte a character, cut by libplist at a NUL
             if (!fits(*count))
                 return false;
-            const QByteArrayView text = m_bytes.sliced(qsizetype(at), qsizetype(*count));
+            const QByteArrayView text = m_document.sliced(qsizetype(at), qsizetype(*count));
             return !text.contains('\0') && leaf(*count);
         }
         case 0x6: { // UTF-16 text; libplist refuses an empty one
             if (*count == 0 || *count > (m_table - std::min(at, m_table)) / 2)
                 return false;
-            const std::optional<quint64> length = utf8Length(m_bytes.sliced(qsizetype(at), qsizetype(*count * 2)));
+            const std::optional<quint64> length = utf8Length(m_document.sliced(qsizetype(at), qsizetype(*count * 2)));
             return length && leaf(*length);
         }
         default:
@@ -262,7 +262,7 @@ private:
         return true;
     }
 
-    const QByteArrayView m_bytes;
+    const QByteArrayView m_document;
     int m_offsetSize = 0;
     int m_referenceSize = 0;
     quint64 m_objectCount = 0;
@@ -270,8 +270,8 @@ private:
     quint64 m_table = 0;
     QList<quint8> m_state;
     QList<qint32> m_height; // containers nested in and including the object
-    QList<quint64> m_objects; // nodes of its expanded tree
-    QList<quint64> m_bytes_; // bytes of text and data in its expanded tree
+    QList<quint64> m_expandedObjects; // nodes of its expanded tree
+    QList<quint64> m_expandedBytes; // bytes of text and data in its expanded tree
 };
 
 // A dictionary libplist fills from the XML form: once it holds more than 250
