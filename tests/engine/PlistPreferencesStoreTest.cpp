@@ -5,6 +5,7 @@
 #include "engine/MacPreferences.h"
 
 #include "CostlyPlists.h"
+#include "Libplist.h"
 #include "PlistTreeSize.h"
 #include "MacPreferencesTestSupport.h"
 #include "TestHome.h"
@@ -158,28 +159,6 @@ QByteArray dockPlist(int apps)
     }
     writer.array(tiles, tileList);
     return writer.document();
-}
-
-struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
-
-Plist parsed(const QByteArray& bytes)
-{
-    plist_t node = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &node);
-    return Plist(node);
-}
-
-QByteArray xmlOf(plist_t node)
-{
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    const QByteArray text(xml, qsizetype(length));
-    plist_to_xml_free(xml);
-    return text;
 }
 
 struct PlistPreferencesStoreTest : ::testing::Test {
@@ -508,14 +487,14 @@ TEST_F(PlistPreferencesStore, LargeFilesOfOrdinaryShapeAreReadAndWritten)
     MacPreferences::write(store, Value::boolean(true), "com.apple.dock", "autohide");
 
     // What was there, with the one key changed, is what the file now holds.
-    Plist expected = parsed(document);
+    libplist::Tree expected = libplist::parsed(document);
     ASSERT_TRUE(expected);
     ASSERT_GT(PlistTreeSize::of(expected.get()).objects, 1'000'000u);
     plist_dict_set_item(expected.get(), "autohide", plist_new_bool(1));
-    const Plist written = parsed(readFile(file));
+    const libplist::Tree written = libplist::parsed(readFile(file));
     ASSERT_TRUE(written);
     // Compared whole rather than printed: each is tens of megabytes.
-    EXPECT_TRUE(xmlOf(written.get()) == xmlOf(expected.get()));
+    EXPECT_TRUE(libplist::xmlOf(written.get()) == libplist::xmlOf(expected.get()));
     platform::PlistPreferencesStore reader = freshStore();
     EXPECT_EQ(MacPreferences::read(reader, "com.apple.dock", "autohide"), Value::boolean(true));
 }

@@ -1,5 +1,7 @@
 #include "platform/PlistEncoder.h"
 
+#include "Libplist.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,10 +25,7 @@ using namespace tolva::platform;
 
 namespace {
 
-struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
+using Plist = tolva::testing::libplist::Tree;
 
 Plist readBack(const QByteArray& document)
 {
@@ -43,16 +42,6 @@ QByteArray libplistBinary(plist_t node)
     const QByteArray document(bytes, qsizetype(length));
     plist_to_bin_free(bytes);
     return document;
-}
-
-QByteArray xmlOf(plist_t node)
-{
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    const QByteArray text(xml, qsizetype(length));
-    plist_to_xml_free(xml);
-    return text;
 }
 
 QByteArray bigEndian(quint64 value, int width)
@@ -636,7 +625,7 @@ TEST(PlistEncoder, RandomTreesReadBackAsWritten)
     std::mt19937_64 random(20261214);
     for (int i = 0; i < 300; ++i) {
         const Plist tree(randomTree(random, 4));
-        EXPECT_EQ(roundTripDifference(tree.get()), "") << "tree " << i << "\n" << xmlOf(tree.get()).toStdString();
+        EXPECT_EQ(roundTripDifference(tree.get()), "") << "tree " << i << "\n" << tolva::testing::libplist::xmlOf(tree.get()).toStdString();
     }
 }
 
@@ -663,5 +652,5 @@ TEST(PlistEncoder, WrittenDocumentReadsWithPlistutil)
     process.start(plistutil, {QStringLiteral("-i"), file.fileName(), QStringLiteral("-o"), QStringLiteral("-")});
     ASSERT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput().toStdString(), xmlOf(tree.get()).toStdString());
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), tolva::testing::libplist::xmlOf(tree.get()).toStdString());
 }

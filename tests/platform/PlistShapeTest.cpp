@@ -1,6 +1,7 @@
 #include "platform/PlistShape.h"
 
 #include "BinaryPlistWriter.h"
+#include "Libplist.h"
 #include "PlistTreeSize.h"
 
 #include <QList>
@@ -17,18 +18,6 @@ using namespace tolva::platform;
 using namespace tolva::testing;
 
 namespace {
-
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using Tree = std::unique_ptr<void, PlistFree>;
-
-Tree parsed(const QByteArray& bytes)
-{
-    plist_t node = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &node);
-    return Tree(node);
-}
 
 QByteArray bigEndian(quint64 value, int size)
 {
@@ -145,7 +134,7 @@ struct RandomDocument {
                 break;
             }
             }
-            const Tree leaf = parsed(alone.document());
+            const libplist::Tree leaf = libplist::parsed(alone.document());
             leafBytes[i] = leaf ? PlistTreeSize::of(leaf.get()).bytes : 0;
         }
 
@@ -238,7 +227,7 @@ TEST(PlistShape, MeasuresTheTreeLibplistBuilds)
         EXPECT_EQ(shape->keyComparisons, 0u);
         if (shape->objects > 200'000)
             continue; // too large to build here; the sizes still agree below
-        const Tree tree = parsed(document.bytes);
+        const libplist::Tree tree = libplist::parsed(document.bytes);
         ASSERT_TRUE(tree);
         const PlistTreeSize built = PlistTreeSize::of(tree.get());
         EXPECT_EQ(shape->objects, built.objects);
@@ -402,7 +391,7 @@ TEST(PlistShape, TextsLibplistWouldCutOrStopOnHaveNoShape)
         if (!row.hasShape)
             continue;
         // What has a shape, libplist reads, texts whole.
-        const Tree tree = parsed(row.document);
+        const libplist::Tree tree = libplist::parsed(row.document);
         ASSERT_TRUE(tree);
         EXPECT_EQ(PlistTreeSize::of(tree.get()).objects, PlistShape::of(row.document)->objects);
     }
@@ -502,6 +491,6 @@ TEST(PlistShape, ReferencesThatCannotBeFollowedHaveNoShape)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_FALSE(PlistShape::of(row.document));
-        EXPECT_FALSE(parsed(row.document)) << "libplist refuses it too";
+        EXPECT_FALSE(libplist::parsed(row.document)) << "libplist refuses it too";
     }
 }
