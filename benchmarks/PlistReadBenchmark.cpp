@@ -8,6 +8,7 @@
 #include "platform/PropertyList.h"
 
 #include "CostlyPlists.h"
+#include "DockPreferences.h"
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
@@ -20,37 +21,11 @@ using namespace tolva::testing;
 
 namespace {
 
-// The Dock's preferences in the binary form, written by our encoder from a
-// tree of `apps` tiles shaped as the Dock writes them.
+// The Dock's preferences in the binary form, as our encoder writes them.
 QByteArray dockDocument(int apps)
 {
-    PropertyList top(plist_new_dict());
-    plist_dict_set_item(top.root(), "autohide", plist_new_bool(0));
-    plist_t tiles = plist_new_array();
-    for (int app = 0; app < apps; ++app) {
-        const std::string number = std::to_string(app);
-        plist_t file = plist_new_dict();
-        plist_dict_set_item(file, "_CFURLString",
-                            plist_new_string(("file:///Applications/Example%20App%20" + number + ".app/").c_str()));
-        plist_dict_set_item(file, "_CFURLStringType", plist_new_uint(15));
-        plist_t data = plist_new_dict();
-        plist_dict_set_item(data, "bundle-identifier", plist_new_string(("com.example.app" + number).c_str()));
-        plist_dict_set_item(data, "file-label", plist_new_string(("Example App " + number).c_str()));
-        plist_dict_set_item(data, "file-data", file);
-        for (const char* key : {"dock-extra", "is-beta"})
-            plist_dict_set_item(data, key, plist_new_bool(0));
-        for (const char* key : {"showas", "displayas", "preferreditemsize", "book-kind", "launch-count",
-                                "file-mod-date", "parent-mod-date", "book-mod-date", "file-type", "arrangement",
-                                "tile-size", "kind", "section", "dock-version", "display-scale"})
-            plist_dict_set_item(data, key, plist_new_uint(1));
-        plist_t tile = plist_new_dict();
-        plist_dict_set_item(tile, "GUID", plist_new_uint(100'000'000 + app));
-        plist_dict_set_item(tile, "tile-type", plist_new_string("file-tile"));
-        plist_dict_set_item(tile, "tile-data", data);
-        plist_array_append_item(tiles, tile);
-    }
-    plist_dict_set_item(top.root(), "persistent-apps", tiles);
-    return plistEncoder::binary(top.root());
+    const PropertyList tree(tolva::benchmarks::dockTree(apps));
+    return plistEncoder::binary(tree.root());
 }
 
 // Made when first asked for, so that a filtered run makes only its own.
