@@ -422,7 +422,7 @@ public:
             if (isValue(name)) {
                 const bool isText = name == "string" || name == "key";
                 const bool isKey = name == "key" && !open.empty() && open.back() == Element::dictionary;
-                Text text;
+                Text text{isKey};
                 if (!empty && !readValueText(at, name, rawName.size(), isText ? &text : nullptr))
                     return std::nullopt;
                 countObject(text.bytes);
@@ -453,10 +453,18 @@ public:
 private:
     enum class Element { plist, array, dictionary };
 
-    // What a string's or key's text costs libplist, and the key's hash.
+    // What a string's or key's text costs libplist, and, for a key going
+    // into a dictionary, its hash.
     struct Text {
+        bool isKey = false;
         quint64 bytes = 0;
         KeyHash hash;
+
+        void addToHash(QByteArrayView bytes)
+        {
+            if (isKey)
+                hash.add(bytes);
+        }
     };
 
     std::optional<PlistShape> finished() const { return m_shape; }
@@ -614,17 +622,17 @@ private:
             return false;
         text.bytes = plus(text.bytes, quint64(part.size()));
         if (isCdata) {
-            text.hash.add(part);
+            text.addToHash(part);
             return true;
         }
         qsizetype at = 0;
         while (at < part.size()) {
             const qsizetype ampersand = part.indexOf('&', at);
             if (ampersand < 0 || ampersand + 1 >= part.size()) {
-                text.hash.add(part.sliced(at));
+                text.addToHash(part.sliced(at));
                 return true;
             }
-            text.hash.add(part.sliced(at, ampersand - at));
+            text.addToHash(part.sliced(at, ampersand - at));
             const qsizetype semicolon = part.indexOf(';', ampersand + 1);
             if (semicolon < 0)
                 return false;
@@ -632,7 +640,7 @@ private:
                                                                                         semicolon - ampersand - 1));
             if (!character)
                 return false;
-            text.hash.add(*character);
+            text.addToHash(*character);
             // The move takes what follows the reference and the copy's NUL.
             m_shape.movedBytes = plus(m_shape.movedBytes, quint64(part.size() - semicolon));
             at = semicolon + 1;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 namespace tolva::platform {
@@ -30,12 +31,16 @@ PropertyList::File PropertyList::readFile(const QString& path, qint64 byteLimit)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {FileState::missing, {}};
+    // libplist takes no more than 32 bits of length: a larger file is
+    // refused before it is read.
+    const qint64 limit = byteLimit == noByteLimit ? qint64(std::numeric_limits<uint32_t>::max())
+                                                  : std::min<qint64>(byteLimit, std::numeric_limits<uint32_t>::max());
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.size() > limit || !file.open(QIODevice::ReadOnly))
         return {FileState::unreadable, {}};
-    // One byte past the limit tells a file at the limit from a larger one.
-    const QByteArray bytes = byteLimit == noByteLimit ? file.readAll() : file.read(byteLimit + 1);
-    if (file.error() != QFileDevice::NoError || (byteLimit != noByteLimit && bytes.size() > byteLimit))
+    // One byte past the limit tells a file at the limit from one that grew.
+    const QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return {FileState::unreadable, {}};
     PropertyList contents = parse(bytes);
     if (!contents)

@@ -58,6 +58,10 @@ TEST(PropertyList, FilesAreReadWholeOrNotAtAll)
     QDir(home.home()).mkpath("folder.plist");
     QFile::link(home.path("gone.plist"), home.path("dangling.plist"));
     QFile::link(home.path("xml.plist"), home.path("link.plist"));
+    // Beyond the 32 bits of length libplist takes; sparse, so nothing is
+    // written, and nothing should be read.
+    QFile huge(home.writeFile("huge.plist", xmlDictionary));
+    ASSERT_TRUE(huge.resize(qint64(1) << 32));
     const qint64 size = xmlDictionary.size();
 
     using State = PropertyList::FileState;
@@ -77,6 +81,7 @@ TEST(PropertyList, FilesAreReadWholeOrNotAtAll)
         {"empty.plist", PropertyList::noByteLimit, State::unreadable},
         {"text.plist", PropertyList::noByteLimit, State::unreadable},
         {"evil.plist", PropertyList::noByteLimit, State::unreadable},
+        {"huge.plist", PropertyList::noByteLimit, State::unreadable},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
