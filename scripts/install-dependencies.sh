@@ -9,7 +9,7 @@ packages="
   qt6-l10n-tools qt6-tools-dev libqt6svg6 adwaita-icon-theme fonts-dejavu-core
   qcoro-qt6-dev qtkeychain-qt6-dev libplist-dev libxml2-dev libicu-dev libpam0g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-  openssl git procps psmisc libplist-utils
+  openssl git procps psmisc libplist-utils python3
   pipx
   ansible nix-bin
 "

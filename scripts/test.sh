@@ -2,7 +2,14 @@
 # Builds Tolva and runs every test suite.
 set -eu
 cd "$(dirname "$0")/.."
-TOLVA_EXTRA_PACKAGES="xvfb xauth ${TOLVA_EXTRA_PACKAGES:-}" scripts/install-dependencies.sh
+TOLVA_EXTRA_PACKAGES="xvfb xauth locales ${TOLVA_EXTRA_PACKAGES:-}" scripts/install-dependencies.sh
+# A locale that writes numbers with a decimal comma, for the tests that
+# check reading files doesn't depend on the user's locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  as_root=""
+  [ "$(id -u)" -eq 0 ] || as_root="sudo"
+  $as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+fi
 
 build="${TOLVA_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_BUILD_TESTS=ON >/dev/null

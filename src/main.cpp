@@ -15,16 +15,22 @@
 #include <QMetaObject>
 #include <QList>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
+// Called once the application object exists, which sets the C library's
+// locale from the environment.
 void nameApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tolva"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("quorvel.app"));
+    // Numbers in files are written with a point whatever the user's locale:
+    // libplist reads the reals of a property list with atof.
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 // Answers one password request of `sudo -A`; its dialog needs the Widgets

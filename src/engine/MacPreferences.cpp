@@ -31,6 +31,34 @@ MacPreferencesError managed(const QString& key)
     return MacPreferencesError::invalid(tr("%1 is managed by your organization and can't be changed here.").arg(key));
 }
 
+MacPreferencesError managedUnreadable(const QString& domain, const QString& key)
+{
+    return MacPreferencesError::invalid(
+        tr("The managed preferences of %1 couldn't be read, so %2 can't be changed here.").arg(domain, key));
+}
+
+// The store writes a domain only where every value it doesn't change comes
+// back exactly as it was.
+QString wouldChangeOtherValues(const QString& domain, const QString& key)
+{
+    return tr("Couldn't save %1 / %2: the file holds values that can't be written back exactly as they are, so it "
+              "was left unchanged.")
+        .arg(domain, key);
+}
+
+// The forced-value test, as an error where the key can't be changed.
+void checkNotManaged(platform::PreferencesStore& store, const QString& domain, const QString& key)
+{
+    switch (store.isForced(domain, key)) {
+    case platform::PreferencesStore::Forced::no:
+        return;
+    case platform::PreferencesStore::Forced::yes:
+        throw managed(key);
+    case platform::PreferencesStore::Forced::unknown:
+        throw managedUnreadable(domain, key);
+    }
+}
+
 // An optional sign, then digits only, in the signed 64-bit range.
 std::optional<qint64> parseInteger(const QString& text)
 {
@@ -137,7 +165,7 @@ std::unique_ptr<platform::PreferencesStore> systemStore()
 
 std::optional<MacPreferenceValue> read(platform::PreferencesStore& store, const QString& domain, const QString& key)
 {
-    if (!store.synchronize(domain))
+    if (store.synchronize(domain) != platform::PreferencesStore::Sync::done)
         throw MacPreferencesError::write(tr("Couldn't read %1.").arg(domain));
     const std::optional<platform::PreferenceValue> stored = store.copyValue(domain, key);
     if (!stored)
@@ -148,15 +176,16 @@ std::optional<MacPreferenceValue> read(platform::PreferencesStore& store, const 
 void write(platform::PreferencesStore& store, const std::optional<MacPreferenceValue>& value, const QString& domain,
            const QString& key)
 {
-    if (store.isForced(domain, key))
-        throw managed(key);
+    checkNotManaged(store, domain, key);
     const std::optional<platform::PreferenceValue> stored = value ? std::optional(storedValue(*value)) : std::nullopt;
     store.setValue(domain, key, stored);
-    if (store.synchronize(domain) && read(store, domain, key) == value)
+    const platform::PreferencesStore::Sync synchronized = store.synchronize(domain);
+    if (synchronized == platform::PreferencesStore::Sync::done && read(store, domain, key) == value)
         return;
-    throw MacPreferencesError::write(tr("Couldn't save %1 / %2. Earlier changes may already have been applied; the "
-                                        "backup keeps their original values.")
-                                         .arg(domain, key));
+    const QString earlier = tr("Earlier changes may already have been applied; the backup keeps their original values.");
+    if (synchronized == platform::PreferencesStore::Sync::wouldChangeOtherValues)
+        throw MacPreferencesError::write(wouldChangeOtherValues(domain, key) + u' ' + earlier);
+    throw MacPreferencesError::write(tr("Couldn't save %1 / %2.").arg(domain, key) + u' ' + earlier);
 }
 
 Plan plan(platform::PreferencesStore& store, const QList<MacPreference>& preferences)
@@ -174,8 +203,11 @@ void checkNotForced(platform::PreferencesStore& store, const Plan& plan)
     for (qsizetype i = 0; i < preferences.size(); ++i) {
         const MacPreference& preference = preferences.at(i);
         const Change& change = plan.changes.at(i);
-        if (change.isPending() && store.isForced(preference.domain, preference.key))
-            throw managed(preference.key);
+        if (change.isPending()) {
+            checkNotManaged(store, preference.domain, preference.key);
+            if (!store.canRewrite(preference.domain))
+                throw MacPreferencesError::write(wouldChangeOtherValues(preference.domain, preference.key));
+        }
         if (read(store, preference.domain, preference.key) != change.before)
             throw MacPreferencesError::changed(preference.key);
     }

@@ -22,7 +22,9 @@ void FakePreferencesStore::setValue(const QString& domain, const QString& key,
                                     const std::optional<PreferenceValue>& value)
 {
     writes.append(describe(domain, key));
-    if (!ignoringWrites.contains({domain, key})) {
+    if (unrewritable.contains(domain)) {
+        m_refusedWrites.insert(domain);
+    } else if (!ignoringWrites.contains({domain, key})) {
         if (value)
             values.insert({domain, key}, *value);
         else
@@ -32,15 +34,26 @@ void FakePreferencesStore::setValue(const QString& domain, const QString& key,
         afterSet({domain, key});
 }
 
-bool FakePreferencesStore::synchronize(const QString& domain)
+PreferencesStore::Sync FakePreferencesStore::synchronize(const QString& domain)
 {
-    return !failingDomains.contains(domain);
+    if (failingDomains.contains(domain))
+        return Sync::unreadable;
+    if (m_refusedWrites.remove(domain))
+        return Sync::wouldChangeOtherValues;
+    return Sync::done;
 }
 
-bool FakePreferencesStore::isForced(const QString& domain, const QString& key)
+PreferencesStore::Forced FakePreferencesStore::isForced(const QString& domain, const QString& key)
 {
     forcedChecks.append(describe(domain, key));
-    return forced.contains({domain, key});
+    if (unreadableManaged.contains(domain))
+        return Forced::unknown;
+    return forced.contains({domain, key}) ? Forced::yes : Forced::no;
+}
+
+bool FakePreferencesStore::canRewrite(const QString& domain)
+{
+    return !unrewritable.contains(domain);
 }
 
 } // namespace tolva::platform

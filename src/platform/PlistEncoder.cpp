@@ -1,5 +1,7 @@
 #include "platform/PlistEncoder.h"
 
+#include "platform/PlistNode.h"
+
 #include <QHash>
 #include <QList>
 
@@ -11,11 +13,6 @@
 
 namespace tolva::platform::plistEncoder {
 namespace {
-
-struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
 
 // Iterators and documents that libplist allocates for the caller.
 struct MallocFree {
@@ -105,38 +102,58 @@ void appendHead(QByteArray& out, Marker marker, quint64 count)
     out.append(bytes, putHead(bytes, marker, count) - bytes);
 }
 
-// UTF-16 code units of a string's bytes, converted as libplist's writer
-// converts them so that a rewrite keeps what that writer kept: a lead byte
-// takes the bytes of 0x80 and above that follow it without looking further
-// at them, and the string ends at the first byte that starts no sequence (a
-// stray continuation byte, or a lead byte short of its continuations).
-void toUtf16(const char* bytes, qsizetype size, QList<quint16>& units)
+// The UTF-16 code units of well-formed UTF-8, or false for bytes that are
+// no UTF-8: an overlong form, a surrogate, a code point beyond U+10FFFF, a
+// stray or missing continuation byte. Such a text can't be written as it
+// is, and libplist's own conversion would cut it short.
+bool toUtf16(QByteArrayView bytes, QList<quint16>& units)
 {
     units.clear();
-    const auto byteAt = [&](qsizetype index) -> quint32 { return index < size ? quint8(bytes[index]) : 0; };
+    const qsizetype size = bytes.size();
     qsizetype i = 0;
+    const auto continuation = [&](qsizetype at, quint8 low = 0x80, quint8 high = 0xBF) -> std::optional<quint32> {
+        if (at >= size)
+            return std::nullopt;
+        const quint8 byte = quint8(bytes[at]);
+        if (byte < low || byte > high)
+            return std::nullopt;
+        return byte & 0x3F;
+    };
     while (i < size) {
-        const quint32 c0 = byteAt(i), c1 = byteAt(i + 1), c2 = byteAt(i + 2), c3 = byteAt(i + 3);
-        if (c0 >= 0xF0 && c1 >= 0x80 && c2 >= 0x80 && c3 >= 0x80) {
-            // Wraps, as libplist's does, for what is below U+10000.
-            const quint32 beyond
-                = ((c0 & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 | (c3 & 0x3F)) - 0x10000;
+        const quint8 lead = quint8(bytes[i]);
+        if (lead < 0x80) {
+            units.push_back(lead);
+            ++i;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            const auto c1 = continuation(i + 1);
+            if (!c1)
+                return false;
+            units.push_back(quint16((lead & 0x1F) << 6 | *c1));
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            // No overlong forms after E0, no surrogates after ED.
+            const auto c1 = continuation(i + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF);
+            const auto c2 = continuation(i + 2);
+            if (!c1 || !c2)
+                return false;
+            units.push_back(quint16((lead & 0x0F) << 12 | *c1 << 6 | *c2));
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // No overlong forms after F0, nothing beyond U+10FFFF after F4.
+            const auto c1 = continuation(i + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF);
+            const auto c2 = continuation(i + 2);
+            const auto c3 = continuation(i + 3);
+            if (!c1 || !c2 || !c3)
+                return false;
+            const quint32 beyond = ((lead & 0x07) << 18 | *c1 << 12 | *c2 << 6 | *c3) - 0x10000;
             units.push_back(quint16(0xD800 + (beyond >> 10)));
             units.push_back(quint16(0xDC00 + (beyond & 0x3FF)));
             i += 4;
-        } else if (c0 >= 0xE0 && c1 >= 0x80 && c2 >= 0x80) {
-            units.push_back(quint16((c0 & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F)));
-            i += 3;
-        } else if (c0 >= 0xC0 && c1 >= 0x80) {
-            units.push_back(quint16((c0 & 0x1F) << 6 | (c1 & 0x3F)));
-            i += 2;
-        } else if (c0 < 0x80) {
-            units.push_back(quint16(c0));
-            i += 1;
         } else {
-            break;
+            return false;
         }
     }
+    return true;
 }
 
 // A key's bytes in libplist's XML form of the lone key node, which writes
@@ -185,32 +202,6 @@ QByteArray kept(const QByteArray& key)
     return QByteArray(key.constData(), key.size());
 }
 
-// A date's seconds since 2001 exactly. libplist's getter rounds to whole
-// microseconds and to 32-bit seconds, so its answer is used only when a date
-// made from it is the same node value; otherwise the date is read from
-// libplist's binary form of that one node.
-double dateValue(plist_t node)
-{
-    int32_t seconds = 0;
-    int32_t microseconds = 0;
-    plist_get_date_val(node, &seconds, &microseconds);
-    const Plist rounded(plist_new_date(seconds, microseconds));
-    const double value = double(seconds) + double(microseconds) / 1000000;
-    if (plist_compare_node_value(node, rounded.get()))
-        return value;
-    char* document = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(node, &document, &length);
-    const Allocated owned(document);
-    // "bplist00", then the date object: its marker and eight bytes.
-    if (!document || length < headerSize + 9 || quint8(document[headerSize]) != (dateMarker | 3))
-        return value;
-    quint64 bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits = bits << 8 | quint8(document[headerSize + 1 + i]);
-    return std::bit_cast<double>(bits);
-}
-
 // The objects of a tree in index order, each value once, the containers
 // with the indexes of their children.
 class ObjectTable {
@@ -230,7 +221,7 @@ public:
     {
         if (!add(top))
             return false;
-        for (qsizetype index = 0; index < m_objects.size() && !m_holdsNul; ++index) {
+        for (qsizetype index = 0; index < m_objects.size() && !m_unwritable; ++index) {
             const plist_t container = m_objects[index].container;
             if (!container)
                 continue;
@@ -242,7 +233,7 @@ public:
             m_objects[index].start = start;
             m_objects[index].length = quint64(m_references.size()) - start;
         }
-        return !m_holdsNul;
+        return !m_unwritable;
     }
 
     const QList<Object>& objects() const { return m_objects; }
@@ -321,7 +312,7 @@ private:
             return addEightBytes(m_reals, realMarker, std::bit_cast<quint64>(value));
         }
         case PLIST_DATE:
-            return addEightBytes(m_dates, dateMarker, std::bit_cast<quint64>(dateValue(node)));
+            return addEightBytes(m_dates, dateMarker, std::bit_cast<quint64>(plistNode::dateSeconds(node)));
         case PLIST_DATA: {
             uint64_t length = 0;
             const char* bytes = plist_get_data_ptr(node, &length);
@@ -382,37 +373,36 @@ private:
     quint64 addString(const QByteArray& bytes)
     {
         return shared(m_strings, bytes, [&](QByteArray& out) {
+            // A NUL would cut the text short for readers, or stop libplist.
+            if (bytes.contains('\0')) {
+                m_unwritable = true;
+                return;
+            }
             if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; })) {
-                m_holdsNul = m_holdsNul || bytes.contains('\0');
                 appendHead(out, asciiMarker, quint64(bytes.size()));
                 out.append(bytes);
                 return;
             }
-            toUtf16(bytes.constData(), bytes.size(), m_units);
-            // An overlong form ("\xC0\x80") becomes a NUL too.
-            m_holdsNul = m_holdsNul || m_units.contains(0);
-            // libplist reads no empty UTF-16 string back.
-            appendHead(out, m_units.isEmpty() ? asciiMarker : utf16Marker, quint64(m_units.size()));
+            if (!toUtf16(bytes, m_units)) {
+                m_unwritable = true;
+                return;
+            }
+            appendHead(out, utf16Marker, quint64(m_units.size()));
             for (const quint16 unit : m_units)
                 appendNumber(out, unit, 2);
         });
     }
 
-    // libplist keeps an integer's width beside its value: 8 for what it
-    // reads as signed, 16 for an unsigned value beyond the signed range. A
-    // node of width 8 equals a new integer node of its value; one of width
-    // 16 doesn't.
     quint64 addInteger(plist_t node)
     {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        plist_set_uint_val(m_integerProbe.get(), value);
-        if (plist_compare_node_value(node, m_integerProbe.get()))
-            return shared(m_integers, quint64(value), [&](QByteArray& out) { appendInteger(out, value); });
-        return shared(m_wideIntegers, quint64(value), [&](QByteArray& out) {
+        const plistNode::Integer value = plistNode::integer(node);
+        if (!value.wide)
+            return shared(m_integers, value.bits, [&](QByteArray& out) { appendInteger(out, value.bits); });
+        // What libplist reads beyond the signed range: unsigned, in 16 bytes.
+        return shared(m_wideIntegers, value.bits, [&](QByteArray& out) {
             out.append(char(integerMarker | 4));
             appendNumber(out, 0, 8);
-            appendNumber(out, value, 8);
+            appendNumber(out, value.bits, 8);
         });
     }
 
@@ -439,9 +429,8 @@ private:
     QHash<quint64, quint64> m_reals; // by their bits
     QHash<quint64, quint64> m_dates; // by their bits
     QHash<quint64, quint64> m_uids;
-    const Plist m_integerProbe{plist_new_uint(0)};
-    // A text written would hold a NUL, which readers cut at or stop on.
-    bool m_holdsNul = false;
+    // A text can't be written as it is: it holds a NUL or is no UTF-8.
+    bool m_unwritable = false;
 };
 
 } // namespace

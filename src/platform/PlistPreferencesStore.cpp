@@ -1,34 +1,33 @@
 #include "platform/PlistPreferencesStore.h"
 
 #include "platform/PlistEncoder.h"
+#include "platform/PlistFidelity.h"
+#include "platform/PlistNode.h"
+#include "platform/PlistShape.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMutexLocker>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace tolva::platform {
 namespace {
 
 const QString globalDomain = QStringLiteral("NSGlobalDomain");
 
-// The number as written in the XML form, which is the one place where
-// libplist tells a negative number from a large unsigned one.
+// The number's decimal text: libplist keeps a number beyond the signed range
+// as a wide one.
 QString integerText(plist_t node)
 {
-    const PropertyList copy(plist_copy(node));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(copy.root(), &xml, &length);
-    const QString text = QString::fromUtf8(xml, length);
-    plist_to_xml_free(xml);
-    const qsizetype start = text.indexOf(QLatin1String("<integer>"));
-    const qsizetype end = text.indexOf(QLatin1String("</integer>"));
-    if (start < 0 || end < start)
-        return {};
-    return text.mid(start + 9, end - start - 9).trimmed();
+    const plistNode::Integer integer = plistNode::integer(node);
+    return integer.wide ? QString::number(integer.bits) : QString::number(qint64(integer.bits));
 }
 
 PreferenceValue toValue(plist_t node)
@@ -104,14 +103,103 @@ bool keyIsStorable(const QString& key)
     return !key.contains(QChar(u'\0'));
 }
 
+// What tells one state of a file from another without reading it: a file
+// replaced has another inode, one written in place another size or time. A
+// stamp that can't be taken matches nothing, so the file is read again.
+// File times move in steps (of a clock tick where they keep fractions of a
+// second, of a second or two where they don't), so a file written within
+// the last step may have changed again under the same stamp: its bytes are
+// looked at again.
+struct FileStamp {
+    bool taken = false;
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;
+
+    static FileStamp of(const QString& path)
+    {
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            return {errno == ENOENT || errno == ENOTDIR, false};
+        const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+        return {true,
+                true,
+                quint64(status.st_dev),
+                quint64(status.st_ino),
+                qint64(status.st_size),
+                nanoseconds(status.st_mtim),
+                nanoseconds(status.st_ctim)};
+    }
+
+    bool matches(const FileStamp& other) const
+    {
+        return taken && other.taken && exists == other.exists && device == other.device && inode == other.inode
+            && size == other.size && modified == other.modified && changed == other.changed;
+    }
+
+    // Whether the file was last written long enough ago that a change would
+    // have changed the stamp.
+    bool isSettled() const
+    {
+        if (!exists)
+            return true;
+        constexpr qint64 second = 1'000'000'000; // in nanoseconds
+        const qint64 step = modified % second != 0 ? second / 10 : 3 * second;
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return qint64(now.tv_sec) * second + now.tv_nsec - modified > step;
+    }
+};
+
 } // namespace
 
-// What this store knows of one domain: the dictionary last read from its
-// file (null until then) and the changes waiting for the next synchronize.
+// A file as last read: its tree when it could be read, and the bytes it was
+// read from.
+struct PlistPreferencesStore::CachedFile {
+    bool loaded = false;
+    FileStamp stamp;
+    PropertyList::File file;
+
+    // The file as it is on the disk now. Whether it was parsed again.
+    bool refresh(const QString& path)
+    {
+        // Taken before reading: a file that changes meanwhile is read again.
+        const FileStamp now = FileStamp::of(path);
+        if (loaded && now.matches(stamp) && now.isSettled())
+            return false;
+        PropertyList::Bytes bytes = PropertyList::readBytes(path, fileByteLimit);
+        stamp = now;
+        if (loaded && bytes.state == file.state && bytes.document == file.document && file.contents) {
+            return false;
+        }
+        loaded = false;
+        file = PropertyList::parse(std::move(bytes));
+        loaded = true;
+        return true;
+    }
+};
+
+// What this store knows of one domain: its file as last read, whether a
+// rewrite keeps every value it holds once that was asked, and the changes
+// waiting for the next synchronize.
 struct PlistPreferencesStore::Domain {
-    PropertyList dictionary;
+    CachedFile cached;
+    std::optional<bool> keepsEveryValue;
     QHash<QString, std::optional<PreferenceValue>> staged;
     QList<QString> stagedOrder;
+
+    // The dictionary of the file; an empty one where there is no file, and
+    // none for a file that can't be read as one.
+    plist_t dictionary()
+    {
+        PropertyList::File& file = cached.file;
+        if (file.state == PropertyList::FileState::missing && !file.contents)
+            file.contents.reset(plist_new_dict());
+        return file.contents.isDictionary() ? file.contents.root() : nullptr;
+    }
 };
 
 PlistPreferencesStore::PlistPreferencesStore(QString folder, QString managedFolder)
@@ -139,6 +227,22 @@ PlistPreferencesStore::Domain& PlistPreferencesStore::domainState(const QString&
     return *state;
 }
 
+void PlistPreferencesStore::load(Domain& state, const QString& path)
+{
+    if (state.cached.refresh(path))
+        state.keepsEveryValue.reset();
+}
+
+bool PlistPreferencesStore::keepsEveryValue(Domain& state)
+{
+    if (!state.keepsEveryValue) {
+        const PropertyList::File& file = state.cached.file;
+        state.keepsEveryValue = file.state == PropertyList::FileState::missing
+            || plistFidelity::holdsExactly(file.document, file.contents.root());
+    }
+    return *state.keepsEveryValue;
+}
+
 std::optional<PreferenceValue> PlistPreferencesStore::copyValue(const QString& domain, const QString& key)
 {
     const QString name = fileName(domain);
@@ -148,13 +252,10 @@ std::optional<PreferenceValue> PlistPreferencesStore::copyValue(const QString& d
     Domain& state = domainState(domain);
     if (const auto staged = state.staged.constFind(key); staged != state.staged.cend())
         return *staged;
-    if (!state.dictionary) {
-        PropertyList::File file = PropertyList::readFile(m_folder + u'/' + name);
-        if (!file.contents.isDictionary())
-            return std::nullopt;
-        state.dictionary = std::move(file.contents);
-    }
-    const plist_t node = plist_dict_get_item(state.dictionary.root(), key.toUtf8().constData());
+    if (!state.cached.loaded)
+        load(state, m_folder + u'/' + name);
+    const plist_t dictionary = state.dictionary();
+    const plist_t node = dictionary ? plist_dict_get_item(dictionary, key.toUtf8().constData()) : nullptr;
     if (!node)
         return std::nullopt;
     return toValue(node);
@@ -174,78 +275,101 @@ void PlistPreferencesStore::setValue(const QString& domain, const QString& key,
     state.staged.insert(key, value);
 }
 
-bool PlistPreferencesStore::synchronize(const QString& domain)
+PreferencesStore::Sync PlistPreferencesStore::synchronize(const QString& domain)
 {
     const QString name = fileName(domain);
     if (name.isEmpty())
-        return false;
+        return Sync::unreadable;
     const QMutexLocker lock(&m_mutex);
     Domain& state = domainState(domain);
     const auto staged = std::exchange(state.staged, {});
     const auto order = std::exchange(state.stagedOrder, {});
-    state.dictionary.reset();
 
-    // Always from the disk: other programs write these files too.
+    // Other programs write these files too: each synchronize looks again.
     const QString path = m_folder + u'/' + name;
-    PropertyList::File file = PropertyList::readFile(path);
-    PropertyList dictionary;
-    switch (file.state) {
-    case PropertyList::FileState::missing:
-        dictionary.reset(plist_new_dict());
-        break;
-    case PropertyList::FileState::unreadable:
-        return false;
-    case PropertyList::FileState::read:
-        if (!file.contents.isDictionary())
-            return false;
-        dictionary = std::move(file.contents);
-        break;
-    }
+    load(state, path);
+    const plist_t dictionary = state.dictionary();
+    if (!dictionary)
+        return Sync::unreadable;
+    if (order.isEmpty())
+        return Sync::done;
+    if (!keepsEveryValue(state))
+        return Sync::wouldChangeOtherValues;
 
+    // The dictionary read is changed in place: until the file is written
+    // it holds what the file doesn't, and the file is read again next time.
+    state.cached.loaded = false;
     bool changed = false;
     for (const QString& key : order) {
         const QByteArray utf8 = key.toUtf8();
         const std::optional<PreferenceValue>& value = staged.value(key);
         if (!value) {
-            if (plist_dict_get_item(dictionary.root(), utf8.constData())) {
-                plist_dict_remove_item(dictionary.root(), utf8.constData());
+            if (plist_dict_get_item(dictionary, utf8.constData())) {
+                plist_dict_remove_item(dictionary, utf8.constData());
                 changed = true;
             }
             continue;
         }
         PropertyList node = toNode(*value);
-        plist_dict_set_item(dictionary.root(), utf8.constData(), node.release());
+        plist_dict_set_item(dictionary, utf8.constData(), node.release());
         changed = true;
     }
-
-    if (changed) {
-        const QByteArray contents = plistEncoder::binary(dictionary.root());
-        if (contents.isEmpty() || !QDir().mkpath(m_folder))
-            return false;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
-            return false;
+    if (!changed) {
+        state.cached.loaded = true;
+        return Sync::done;
     }
-    state.dictionary = std::move(dictionary);
-    return true;
+
+    // What is written must read back, by our own reader, as what was meant.
+    const QByteArray contents = plistEncoder::binary(dictionary);
+    if (contents.isEmpty() || !PlistShape::isReadable(contents) || !plistFidelity::holdsExactly(contents, dictionary))
+        return Sync::wouldChangeOtherValues;
+    if (!QDir().mkpath(m_folder))
+        return Sync::notWritten;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
+        return Sync::notWritten;
+    // What the file holds now: the next look compares its bytes with these.
+    state.cached.stamp = FileStamp::of(path);
+    state.cached.file.state = PropertyList::FileState::read;
+    state.cached.file.document = contents;
+    state.cached.loaded = true;
+    state.keepsEveryValue = true;
+    return Sync::done;
 }
 
-bool PlistPreferencesStore::isForced(const QString& domain, const QString& key)
+PreferencesStore::Forced PlistPreferencesStore::isForced(const QString& domain, const QString& key)
 {
     const QString name = fileName(domain);
     if (name.isEmpty() || !keyIsStorable(key))
-        return false;
-    const PropertyList::File managed = PropertyList::readFile(m_managedFolder + u'/' + name);
-    switch (managed.state) {
+        return Forced::no;
+    const QMutexLocker lock(&m_mutex);
+    std::shared_ptr<CachedFile>& managed = m_managed[domain];
+    if (!managed)
+        managed = std::make_shared<CachedFile>();
+    managed->refresh(m_managedFolder + u'/' + name);
+    const PropertyList::File& file = managed->file;
+    switch (file.state) {
     case PropertyList::FileState::missing:
-        return false;
+        return Forced::no;
     case PropertyList::FileState::unreadable:
-        return true;
+        return Forced::unknown;
     case PropertyList::FileState::read:
         break;
     }
-    return !managed.contents.isDictionary()
-        || plist_dict_get_item(managed.contents.root(), key.toUtf8().constData()) != nullptr;
+    if (!file.contents.isDictionary())
+        return Forced::unknown;
+    return plist_dict_get_item(file.contents.root(), key.toUtf8().constData()) ? Forced::yes : Forced::no;
+}
+
+bool PlistPreferencesStore::canRewrite(const QString& domain)
+{
+    const QString name = fileName(domain);
+    if (name.isEmpty())
+        return true;
+    const QMutexLocker lock(&m_mutex);
+    Domain& state = domainState(domain);
+    load(state, m_folder + u'/' + name);
+    return !state.dictionary() || keepsEveryValue(state);
 }
 
 } // namespace tolva::platform

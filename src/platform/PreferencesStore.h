@@ -31,6 +31,24 @@ struct PreferenceValue {
 // Calls block on the files behind the domains.
 class PreferencesStore {
 public:
+    // What synchronizing a domain came to. Whatever fails leaves the
+    // domain's file as it was and drops the staged values.
+    enum class Sync {
+        done,
+        // The file is there but can't be read as preferences.
+        unreadable,
+        // The file holds values that writing it would change: staged
+        // values are written only where every other value stays as it is.
+        wouldChangeOtherValues,
+        // The file couldn't be written.
+        notWritten,
+    };
+
+    // The forced-value test: whether the organization managing this
+    // computer fixes the key's value, or can't be told because its managed
+    // preferences can't be read.
+    enum class Forced { no, yes, unknown };
+
     virtual ~PreferencesStore() = default;
 
     // The value of the key, or none when the key is not set.
@@ -38,11 +56,14 @@ public:
     // Stages a new value for the key, or its removal for none. Staged values
     // read back at once; they reach the disk when the domain is synchronized.
     virtual void setValue(const QString& domain, const QString& key, const std::optional<PreferenceValue>& value) = 0;
-    // Writes the domain's staged values and reads it again from the disk.
-    // Whether that worked.
-    virtual bool synchronize(const QString& domain) = 0;
-    // Whether the organization managing this computer fixes the key's value.
-    virtual bool isForced(const QString& domain, const QString& key) = 0;
+    // Writes the domain's staged values and reads it again from the disk
+    // where it changed.
+    virtual Sync synchronize(const QString& domain) = 0;
+    virtual Forced isForced(const QString& domain, const QString& key) = 0;
+    // Whether staged values can be written to the domain without changing
+    // any other value it holds; false only for a domain that holds a value
+    // that can't be written back as it is.
+    virtual bool canRewrite(const QString& domain) = 0;
 };
 
 } // namespace tolva::platform

@@ -28,6 +28,11 @@ PropertyList PropertyList::parse(const QByteArray& document)
 
 PropertyList::File PropertyList::readFile(const QString& path, qint64 byteLimit)
 {
+    return parse(readBytes(path, byteLimit));
+}
+
+PropertyList::Bytes PropertyList::readBytes(const QString& path, qint64 byteLimit)
+{
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {FileState::missing, {}};
@@ -39,13 +44,20 @@ PropertyList::File PropertyList::readFile(const QString& path, qint64 byteLimit)
     if (!info.isFile() || info.size() > limit || !file.open(QIODevice::ReadOnly))
         return {FileState::unreadable, {}};
     // One byte past the limit tells a file at the limit from one that grew.
-    const QByteArray bytes = file.read(limit + 1);
+    QByteArray bytes = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return {FileState::unreadable, {}};
-    PropertyList contents = parse(bytes);
+    return {FileState::read, std::move(bytes)};
+}
+
+PropertyList::File PropertyList::parse(Bytes bytes)
+{
+    if (bytes.state != FileState::read)
+        return {bytes.state, {}, {}};
+    PropertyList contents = parse(bytes.document);
     if (!contents)
-        return {FileState::unreadable, {}};
-    return {FileState::read, std::move(contents)};
+        return {FileState::unreadable, {}, {}};
+    return {FileState::read, std::move(contents), std::move(bytes.document)};
 }
 
 bool PropertyList::isDictionary() const

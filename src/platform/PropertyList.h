@@ -32,6 +32,16 @@ public:
     static File readFile(const QString& path, qint64 byteLimit = noByteLimit);
     static constexpr qint64 noByteLimit = -1;
 
+    // The same in two steps, for a reader that parses only bytes it hasn't
+    // seen: the file's bytes read whole, by the same rules (the state is
+    // `read` once they are), then their tree.
+    struct Bytes {
+        FileState state = FileState::missing;
+        QByteArray document;
+    };
+    static Bytes readBytes(const QString& path, qint64 byteLimit = noByteLimit);
+    static File parse(Bytes bytes);
+
     PropertyList() = default;
     explicit PropertyList(plist_t root);
 
@@ -55,6 +65,8 @@ struct PropertyList::File {
     FileState state = FileState::missing;
     // Not null once read.
     PropertyList contents;
+    // The bytes it was read from.
+    QByteArray document;
 };
 
 } // namespace tolva::platform

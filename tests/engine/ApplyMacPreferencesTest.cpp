@@ -6,7 +6,10 @@
 #include "CostlyPlists.h"
 #include "MacPreferencesTestSupport.h"
 #include "StandInTools.h"
+#include "UnkeepablePlists.h"
 #include "TestHome.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +159,43 @@ TEST_F(ApplyMacPreferences, ManagedKeyFailsAfterThePlanLinesWithoutWritingAnythi
     EXPECT_EQ(store->writes, QStringList());
     EXPECT_EQ(backupFiles(backups), QStringList());
     EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
+}
+
+// Managed preferences that can't be read stop the step as a managed key
+// does, saying what happened; so does a file that a rewrite would change,
+// before anything is written: the finder's value is not set either.
+TEST_F(ApplyMacPreferences, ADomainThatCantBeChangedSafelyFailsBeforeAnyWrite)
+{
+    const QList<MacPreference> preferences{preference(finder, "ShowPathbar", Value::boolean(true)),
+                                           preference(dock, "autohide", Value::boolean(true))};
+    store->unreadableManaged.insert(dock);
+    EXPECT_EQ(userMessage(apply(preferences)),
+              "The managed preferences of com.apple.dock couldn't be read, so autohide can't be changed here.");
+    store->unreadableManaged.clear();
+    store->unrewritable.insert(dock);
+    EXPECT_EQ(userMessage(apply(preferences)),
+              "Couldn't save com.apple.dock / autohide: the file holds values that can't be written back exactly as "
+              "they are, so it was left unchanged.");
+    EXPECT_EQ(store->writes, QStringList());
+    EXPECT_EQ(backupFiles(backups), QStringList());
+    EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
+
+    for (const UnkeepablePlist& row : UnkeepablePlist::all()) {
+        SCOPED_TRACE(row.what);
+        lines.clear();
+        const QString file = home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), row.document);
+        auto onDisk = std::make_shared<platform::PlistPreferencesStore>(
+            home.path(QStringLiteral("Library/Preferences")), home.path(QStringLiteral("Managed")));
+        auto collect = [this](const QString& line) { lines.append(line); };
+
+        const std::exception_ptr error = awaitError(SetupSteps::applyMacPreferences(preferences, backups, onDisk, collect));
+
+        EXPECT_EQ(userMessage(error), "Couldn't save com.apple.dock / autohide: the file holds values that can't be "
+                                      "written back exactly as they are, so it was left unchanged.");
+        EXPECT_EQ(backupFiles(backups), QStringList());
+        EXPECT_TRUE(readFile(file) == row.document);
+        EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("Library/Preferences/com.apple.finder.plist"))));
+    }
 }
 
 TEST_F(ApplyMacPreferences, FailedRestartComesAfterTheValuesAndTheOriginalsLine)

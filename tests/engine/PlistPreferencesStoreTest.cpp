@@ -7,6 +7,8 @@
 #include "CostlyPlists.h"
 #include "Libplist.h"
 #include "PlistTreeSize.h"
+#include "PythonPlist.h"
+#include "UnkeepablePlists.h"
 #include "MacPreferencesTestSupport.h"
 #include "TestHome.h"
 
@@ -17,6 +19,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -282,20 +285,33 @@ TEST_F(PlistPreferencesStore, OtherValuesAreComplexAndKeptWhenTheFileIsWritten)
 
 TEST_F(PlistPreferencesStore, ForcedKeysComeFromTheManagedFolder)
 {
+    using Forced = platform::PreferencesStore::Forced;
     home.writeFile("Managed/com.apple.dock.plist", plistXml("<key>tilesize</key><integer>36</integer>\n"));
-    EXPECT_TRUE(store.isForced("com.apple.dock", "tilesize"));
-    EXPECT_FALSE(store.isForced("com.apple.dock", "autohide"));
-    EXPECT_FALSE(store.isForced("com.apple.finder", "tilesize"));
+    EXPECT_EQ(store.isForced("com.apple.dock", "tilesize"), Forced::yes);
+    EXPECT_EQ(store.isForced("com.apple.dock", "autohide"), Forced::no);
+    EXPECT_EQ(store.isForced("com.apple.finder", "tilesize"), Forced::no);
     EXPECT_EQ(errorText([&] { MacPreferences::write(store, Value::integer(64), "com.apple.dock", "tilesize"); }),
               "tilesize is managed by your organization and can't be changed here.");
     EXPECT_FALSE(QFileInfo::exists(folder() + "/com.apple.dock.plist"));
 
     home.writeFile("Managed/.GlobalPreferences.plist", plistXml("<key>AppleLocale</key><string>de_DE</string>\n"));
-    EXPECT_TRUE(store.isForced("NSGlobalDomain", "AppleLocale"));
+    EXPECT_EQ(store.isForced("NSGlobalDomain", "AppleLocale"), Forced::yes);
 
-    // A policy that can't be read is not overridden.
-    home.writeFile("Managed/com.apple.finder.plist", "not a property list");
-    EXPECT_TRUE(store.isForced("com.apple.finder", "ShowPathbar"));
+    // A policy that can't be read is not overridden, and says so.
+    for (const QByteArray& unreadable : {QByteArray(), // a FIFO
+                                         QByteArray("not a property list"),
+                                         QByteArray("<plist><array><true/></array></plist>"),
+                                         nestedXml(400'000, "<array >", "</array >")}) {
+        QFile::remove(managedFolder() + "/com.apple.finder.plist");
+        if (unreadable.isEmpty())
+            ASSERT_EQ(::mkfifo(QFile::encodeName(managedFolder() + "/com.apple.finder.plist").constData(), 0600), 0);
+        else
+            home.writeFile("Managed/com.apple.finder.plist", unreadable);
+        EXPECT_EQ(store.isForced("com.apple.finder", "ShowPathbar"), Forced::unknown);
+        EXPECT_EQ(errorText([&] { MacPreferences::write(store, Value::boolean(true), "com.apple.finder", "ShowPathbar"); }),
+                  "The managed preferences of com.apple.finder couldn't be read, so ShowPathbar can't be changed here.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/com.apple.finder.plist"));
 }
 
 TEST_F(PlistPreferencesStore, FilesThatCannotBeWrittenOrReadFailAndStayAsTheyWere)
@@ -438,7 +454,7 @@ TEST_F(PlistPreferencesStore, FilesThatCostFarMoreThanTheyHoldAreUnreadableAndKe
         EXPECT_TRUE(readFile(file) == row.document) << "the file is unchanged";
 
         home.writeFile("Managed/com.apple.dock.plist", row.document);
-        EXPECT_TRUE(reader.isForced("com.apple.dock", "autohide"));
+        EXPECT_EQ(reader.isForced("com.apple.dock", "autohide"), platform::PreferencesStore::Forced::unknown);
         QFile::remove(home.path("Managed/com.apple.dock.plist"));
     }
 
@@ -467,8 +483,9 @@ TEST_F(PlistPreferencesStore, TextsHoldingANulAreNotWritten)
     const QString overlong = writePreferences(domain + ".plist", "<key>other</key><string>\xC0\x80</string>\n");
     const QByteArray unchanged = readFile(overlong);
     EXPECT_EQ(errorText([&] { MacPreferences::write(store, Value::string(QStringLiteral("after")), domain, "name"); }),
-              "Couldn't save com.example.tolva / name. Earlier changes may already have been applied; the backup "
-              "keeps their original values.");
+              "Couldn't save com.example.tolva / name: the file holds values that can't be written back exactly as "
+              "they are, so it was left unchanged. Earlier changes may already have been applied; the backup keeps "
+              "their original values.");
     EXPECT_EQ(readFile(overlong), unchanged);
 }
 
@@ -499,14 +516,184 @@ TEST_F(PlistPreferencesStore, LargeFilesOfOrdinaryShapeAreReadAndWritten)
     EXPECT_EQ(MacPreferences::read(reader, "com.apple.dock", "autohide"), Value::boolean(true));
 }
 
+// A file that a rewrite would change (a value libplist reads otherwise than
+// the file holds it) is read, but never written: the write fails with a
+// message that says why, and the file stays byte for byte as it was.
+TEST_F(PlistPreferencesStore, FilesARewriteWouldChangeAreReadButLeftAsTheyWere)
+{
+    for (const UnkeepablePlist& row : UnkeepablePlist::all()) {
+        SCOPED_TRACE(row.what);
+        const QString file = home.writeFile("Library/Preferences/com.apple.dock.plist", row.document);
+        platform::PlistPreferencesStore reader = freshStore();
+
+        EXPECT_EQ(MacPreferences::read(reader, "com.apple.dock", "autohide"), Value::boolean(false));
+        EXPECT_FALSE(reader.canRewrite("com.apple.dock"));
+        EXPECT_EQ(errorText([&] { MacPreferences::write(reader, Value::boolean(true), "com.apple.dock", "autohide"); }),
+                  "Couldn't save com.apple.dock / autohide: the file holds values that can't be written back exactly "
+                  "as they are, so it was left unchanged. Earlier changes may already have been applied; the backup "
+                  "keeps their original values.");
+        EXPECT_TRUE(readFile(file) == row.document) << "the file is unchanged";
+        EXPECT_EQ(MacPreferences::read(reader, "com.apple.dock", "autohide"), Value::boolean(false));
+        // Removing a key would rewrite the file just the same.
+        EXPECT_NE(errorText([&] { MacPreferences::write(reader, std::nullopt, "com.apple.dock", "autohide"); }),
+                  "no error");
+        EXPECT_TRUE(readFile(file) == row.document);
+    }
+}
+
+// Every file of an ordinary form is written again with each value it holds
+// as Python's plistlib reads it, but for the one key changed.
+TEST_F(PlistPreferencesStore, RewritesKeepEveryOtherValueAsAnotherReaderReadsIt)
+{
+    if (!PythonPlist::isAvailable())
+        GTEST_SKIP() << "python3 is not installed";
+    BinaryPlistWriter kinds;
+    kinds.dictionary(0, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}, {15, 16}});
+    kinds.string(1, "autohide");
+    kinds.boolean(2, false);
+    kinds.string(3, "negative");
+    kinds.integer(4, ~quint64(0));
+    kinds.string(5, "float");
+    kinds.raw(6, QByteArray::fromHex("223DCCCCCD"));
+    kinds.string(7, "when");
+    kinds.raw(8, QByteArray::fromHex("3341C6A7E1C0123456"));
+    kinds.string(9, "wide");
+    kinds.raw(10, QByteArray::fromHex("14" "0000000000000000" "FFFFFFFFFFFFFFFF"));
+    kinds.utf16(11, QStringLiteral("café 🙂"));
+    kinds.array(12, {10, 8, 6, 11});
+    kinds.string(13, "blob");
+    kinds.data(14, QByteArray("\x00\x01\xFF", 3));
+    kinds.string(15, "nested");
+    kinds.dictionary(16, {{13, 14}, {11, 12}});
+    const struct {
+        const char* what;
+        QByteArray document;
+    } rows[] = {
+        {"XML of every kind", UnkeepablePlist::xml(QByteArray(complexEntries).replace("<real>nan</real>", "<real>-0.25</real>"))},
+        {"XML of texts in every form",
+         UnkeepablePlist::xml("<key>t</key><string>Caf\xC3\xA9 &amp; &lt;&#232;&gt; &#x1F642; <![CDATA[<x>]]>"
+                              "<!-- c -->\n\ttabs</string><key>\xE2\x82\xAC</key><string/>"
+                              "<key>n</key><integer>18446744073709551615</integer><key>m</key><integer>-7</integer>")},
+        {"XML in ISO-8859-1, all ASCII", UnkeepablePlist::xml("<key>k</key><string>plain</string>", "ISO-8859-1")},
+        {"binary of every kind", kinds.document()},
+        {"a large Dock", dockPlist(2000)},
+        {"no file", QByteArray()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString file = folder() + "/com.apple.dock.plist";
+        QFile::remove(file);
+        if (!row.document.isEmpty())
+            home.writeFile("Library/Preferences/com.apple.dock.plist", row.document);
+        platform::PlistPreferencesStore writer = freshStore();
+        MacPreferences::write(writer, Value::boolean(true), "com.apple.dock", "autohide");
+
+        const QByteArray expected = row.document.isEmpty()
+            ? QByteArray(R"({"dict": [["autohide", {"bool": true}]]})")
+            : PythonPlist::values(row.document, "autohide", "true");
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(PythonPlist::values(readFile(file)) == expected);
+    }
+}
+
+// A step asks a domain several questions (each value before, whether it is
+// managed, whether it changed meanwhile): a file that didn't change since it
+// was read is not read again, however large it is.
+TEST_F(PlistPreferencesStore, AFileIsReadOnceForTheQuestionsOfAStep)
+{
+    const QByteArray document = dockPlist(21200);
+    const QString path = home.writeFile("Library/Preferences/com.apple.dock.plist", document);
+    {
+        // Written an hour ago: a later change would show in its time.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar: "))
+                return line.mid(7).toLongLong();
+        }
+        return qint64(-1);
+    };
+    const qint64 before = bytesRead();
+    if (before < 0)
+        GTEST_SKIP() << "this system doesn't count the bytes a process reads";
+
+    const QList<MacPreference> preferences{{"com.apple.dock", "autohide", Value::boolean(true)},
+                                           {"com.apple.dock", "tilesize", Value::integer(48)},
+                                           {"com.apple.dock", "orientation", Value::string("left")}};
+    const MacPreferences::Plan plan = MacPreferences::plan(store, preferences);
+    MacPreferences::checkNotForced(store, plan);
+    EXPECT_EQ(MacPreferences::currentValues(store, preferences).size(), 3);
+    const qint64 read = bytesRead() - before;
+    EXPECT_GE(read, document.size());
+    EXPECT_LT(read, document.size() + 1'000'000);
+
+    // Written again by another program, it is read again.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(document), document.size());
+    }
+    EXPECT_EQ(errorText([&] { MacPreferences::checkNotForced(store, plan); }), "no error");
+    EXPECT_GE(bytesRead() - before, 2 * document.size());
+}
+
+// A preferences file far larger than any real one is refused from its
+// size, unread, and kept; one at the limit is read.
+TEST_F(PlistPreferencesStore, FilesFarLargerThanAnyRealOneAreRefusedFromTheirSize)
+{
+    constexpr qint64 limit = platform::PlistPreferencesStore::fileByteLimit;
+    const QByteArray head = plistXml("<key>autohide</key><true/>\n");
+    const struct {
+        const char* what;
+        qint64 size;
+    } rows[] = {
+        {"at the limit", limit},
+        {"a byte over the limit", limit + 1},
+        {"4 GiB less a byte", (qint64(1) << 32) - 1},
+        {"8 GiB", qint64(8) << 30},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Sparse: what follows the property list reads as NUL bytes, which
+        // libplist never reaches.
+        const QString path = home.writeFile("Library/Preferences/com.apple.dock.plist", head);
+        const QString managed = home.writeFile("Managed/com.apple.dock.plist", head);
+        ASSERT_TRUE(QFile::resize(path, row.size));
+        ASSERT_TRUE(QFile::resize(managed, row.size));
+        platform::PlistPreferencesStore reader = freshStore();
+        if (row.size <= limit) {
+            EXPECT_EQ(MacPreferences::read(reader, "com.apple.dock", "autohide"), Value::boolean(true));
+            EXPECT_EQ(reader.isForced("com.apple.dock", "autohide"), platform::PreferencesStore::Forced::yes);
+            continue;
+        }
+        EXPECT_EQ(errorText([&] { MacPreferences::read(reader, "com.apple.dock", "autohide"); }),
+                  "Couldn't read com.apple.dock.");
+        EXPECT_EQ(reader.isForced("com.apple.dock", "autohide"), platform::PreferencesStore::Forced::unknown);
+        QFile::remove(managed);
+        EXPECT_EQ(errorText([&] { MacPreferences::write(reader, Value::boolean(false), "com.apple.dock", "autohide"); }),
+                  "Couldn't save com.apple.dock / autohide. Earlier changes may already have been applied; the "
+                  "backup keeps their original values.");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.size(), row.size);
+        EXPECT_TRUE(file.read(head.size()) == head);
+    }
+}
+
 TEST_F(PlistPreferencesStore, DomainsThatCannotNameAFileAreRefused)
 {
     for (const QString& bad : {QStringLiteral("../escape"), QStringLiteral("a/b"), QString()}) {
         SCOPED_TRACE(bad.toStdString());
         store.setValue(bad, "key", Stored{true});
-        EXPECT_FALSE(store.synchronize(bad));
+        EXPECT_EQ(store.synchronize(bad), platform::PreferencesStore::Sync::unreadable);
         EXPECT_EQ(store.copyValue(bad, "key"), std::nullopt);
-        EXPECT_FALSE(store.isForced(bad, "key"));
+        EXPECT_EQ(store.isForced(bad, "key"), platform::PreferencesStore::Forced::no);
     }
     EXPECT_FALSE(QFileInfo::exists(home.path("Library/escape.plist")));
     EXPECT_FALSE(QFileInfo::exists(folder()));
@@ -517,12 +704,12 @@ TEST_F(PlistPreferencesStore, StagedValuesShowAtOnceAndSynchronizeReadsTheDisk)
     store.setValue(domain, "staged", Stored{QStringLiteral("soon")});
     EXPECT_EQ(store.copyValue(domain, "staged"), Stored{QStringLiteral("soon")});
     EXPECT_FALSE(QFileInfo::exists(folder() + "/com.example.tolva.plist"));
-    ASSERT_TRUE(store.synchronize(domain));
+    ASSERT_EQ(store.synchronize(domain), platform::PreferencesStore::Sync::done);
     EXPECT_EQ(freshStore().copyValue(domain, "staged"), Stored{QStringLiteral("soon")});
 
     // Another program writes the file; the next synchronize sees it.
     writePreferences(domain + ".plist", "<key>staged</key><string>changed elsewhere</string>\n");
-    ASSERT_TRUE(store.synchronize(domain));
+    ASSERT_EQ(store.synchronize(domain), platform::PreferencesStore::Sync::done);
     EXPECT_EQ(store.copyValue(domain, "staged"), Stored{QStringLiteral("changed elsewhere")});
 }
 

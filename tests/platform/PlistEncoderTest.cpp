@@ -479,25 +479,19 @@ TEST(PlistEncoder, ReferenceAndOffsetWidthsFollowTheDocumentsSize)
     }
 }
 
-// A string that isn't all ASCII goes to UTF-16 the way libplist's own
-// writer takes it there, so a rewrite keeps what that writer kept: alone, or
-// as a key, it makes the same document. Where that writer's UTF-16 comes out
-// empty, which its reader can't read back, the string is written empty.
-TEST(PlistEncoder, StringsConvertAsLibplistsWriterConvertsThem)
+// A string that isn't all ASCII goes to UTF-16 as libplist's own writer
+// takes it there: alone, or as a key, it makes the same document. Bytes that
+// are no UTF-8, which that writer would cut short or turn into other
+// characters, are not written at all.
+TEST(PlistEncoder, StringsConvertToUtf16AsLibplistsWriterConvertsThem)
 {
     const QByteArray converted[] = {
         "caf\xC3\xA9",
         "\xE2\x82\xAC" "15 or more units",
         "\xF0\x9F\x98\x80",
-        "ab\x80" "cd", // a stray continuation byte ends the string
-        "\xC3\xC3", // a lead byte taken as the continuation
-        "\xED\xA0\x80", // a surrogate written in UTF-8
-        "\xF4\x90\x80\x80x", // beyond U+10FFFF
-        "\xF0\x80\x80\x80", // an overlong four-byte form, which wraps
-        "\xF8\x88\x80\x80\x80", // a five-byte lead
-        "\xE2\x82", // a lead byte short of its continuations
-        "a\xF0\x9F\x98",
-        "\xC3\xA9\xFF tail",
+        "\xF4\x8F\xBF\xBF", // U+10FFFF
+        "\xEF\xBF\xBE", // U+FFFE, a noncharacter, still a character
+        "a\xED\x9F\xBF", // U+D7FF, just below the surrogates
     };
     for (const QByteArray& bytes : converted) {
         const Plist alone(string(bytes));
@@ -508,20 +502,35 @@ TEST(PlistEncoder, StringsConvertAsLibplistsWriterConvertsThem)
             << bytes.toHex().toStdString();
     }
 
-    for (const QByteArray& bytes : {QByteArray("\x80" "abc"), QByteArray("\xFF")}) {
-        const Plist tree(array({string(bytes)}));
-        EXPECT_FALSE(readBack(libplistBinary(tree.get()))) << bytes.toHex().toStdString();
-        const Plist read = readBack(plistEncoder::binary(tree.get()));
-        const Plist empty(array({string("")}));
-        EXPECT_EQ(differenceOf(empty.get(), read.get()), "") << bytes.toHex().toStdString();
+    const QByteArray broken[] = {
+        "ab\x80" "cd", // a stray continuation byte
+        "\xC3\xC3", // a lead byte where a continuation belongs
+        "\xC1\xBF", // an overlong two-byte form
+        "\xE0\x9F\xBF", // an overlong three-byte form
+        "\xF0\x80\x80\x80", // an overlong four-byte form
+        "\xED\xA0\x80", // a surrogate written in UTF-8
+        "\xF4\x90\x80\x80x", // beyond U+10FFFF
+        "\xF8\x88\x80\x80\x80", // a five-byte lead
+        "\xE2\x82", // a lead byte short of its continuations
+        "a\xF0\x9F\x98",
+        "\xC3\xA9\xFF tail",
+        "\x80" "abc",
+        "\xFF",
+    };
+    for (const QByteArray& bytes : broken) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const Plist alone(array({string("fine"), string(bytes)}));
+        EXPECT_TRUE(plistEncoder::binary(alone.get()).isEmpty());
+        const Plist keyed(dictionary({{"fine", string("x")}, {bytes, plist_new_bool(1)}}));
+        EXPECT_TRUE(plistEncoder::binary(keyed.get()).isEmpty());
     }
 }
 
 // A text that would hold a NUL once written, which readers cut at or stop
 // the program on (ours refuses such a document), is not written: neither
 // one read from UTF-16 holding U+0000, a key too, nor an overlong form of
-// NUL, which the conversion to UTF-16 turns into one. A key is read
-// without libplist's getter, which would stop the program over a NUL.
+// NUL. A key is read without libplist's getter, which would stop the program
+// over a NUL.
 TEST(PlistEncoder, TextsThatWouldHoldANulAreNotWritten)
 {
     const QByteArray aNulB("\x63\x00\x61\x00\x00\x00\x62", 7); // "a", U+0000, "b" in UTF-16
@@ -548,7 +557,7 @@ TEST(PlistEncoder, TextsThatWouldHoldANulAreNotWritten)
         bool written;
     };
     Row rows[] = {
-        {"a string holding U+0000", Plist(array({plist_copy(fromUtf16.get())})), false},
+        {"a string holding U+0000", Plist(array({readObject(aNulB)})), false},
         {"a key holding U+0000", dictionaryWithKey(aNulB), false},
         {"an overlong NUL in a string", Plist(array({string("\xC0\x80z")})), false},
         {"an overlong NUL in a key", Plist(dictionary({{"\xC0\x80z", plist_new_bool(1)}})), false},
