@@ -7,8 +7,9 @@ class QWidget;
 // menus don't step with the wheel, it never takes a turn of the wheel or a
 // touchpad's scroll, focused or not: the turn goes on to what holds it, so
 // the form around it scrolls as it would over a label, and a turn never
-// gives it the focus. It takes keys only while it has the focus, so a click
-// or Tab is what aims its keys and arrow buttons at it.
+// gives it the focus. It takes keys only while it has the focus: its keys
+// step it once a click or Tab put the focus there, and a click on its
+// arrows steps it.
 namespace tolva::savingControl {
 
 void leaveWheelToForm(QWidget& control);
