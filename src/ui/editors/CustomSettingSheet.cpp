@@ -2,9 +2,9 @@
 
 #include "model/Error.h"
 #include "model/MacPreferencesError.h"
-#include "ui/common/FocusedInput.h"
 #include "ui/common/FormPanel.h"
 #include "ui/common/PlainText.h"
+#include "ui/common/SavingControl.h"
 #include "ui/common/Style.h"
 #include "ui/editors/FormParts.h"
 
@@ -143,7 +143,7 @@ CustomSettingSheet::CustomSettingSheet(const PreferenceDraft& draft, std::option
     m_type->setObjectName(QStringLiteral("customSettingType"));
     // Another kind replaces a value that does not read as it, which no
     // turn back brings back.
-    focusedInput::require(*m_type);
+    savingControl::leaveWheelToForm(*m_type);
     for (const Kind kind : MacPreferenceValue::allKinds())
         m_type->addItem(MacPreferenceValue::label(kind), int(kind));
     m_value->setObjectName(QStringLiteral("customSettingValue"));

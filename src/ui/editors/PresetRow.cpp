@@ -1,7 +1,7 @@
 #include "ui/editors/PresetRow.h"
 
-#include "ui/common/FocusedInput.h"
 #include "ui/common/PlainText.h"
+#include "ui/common/SavingControl.h"
 #include "ui/common/Style.h"
 #include "ui/editors/RowPicker.h"
 
@@ -90,7 +90,7 @@ PresetRow::PresetRow(const MacPreference::Preset& preset, const Choice& choice, 
     m_number->setObjectName(QStringLiteral("presetNumber"));
     // Every step is saved: a wheel turn while the form scrolls past must
     // not make one.
-    focusedInput::require(*m_number);
+    savingControl::leaveWheelToForm(*m_number);
     m_number->setAccessibleName(tr("Value"));
     m_number->setKeyboardTracking(false);
     m_number->setSingleStep(1);

@@ -66,8 +66,8 @@ size_t qHash(const Choice& choice, size_t seed = 0) noexcept;
 // menu of "Don't Change", the preset's options, "Custom…" for a preset with
 // a range (or the setup's own value when it has none and the value is none
 // of its options) and "System Default". In custom mode a number field with
-// arrows, limited to the range, stands before the menu; it takes the wheel
-// and the keys only while it has the focus.
+// arrows, limited to the range, stands before the menu; it takes the keys
+// only while it has the focus, and never the wheel.
 //
 // The editor owns the choice: the row shows what `setChoice` gives it and
 // reports what the user picks or types through `choiceChanged`.

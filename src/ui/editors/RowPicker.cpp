@@ -1,9 +1,10 @@
 #include "ui/editors/RowPicker.h"
 
+#include "ui/common/SavingControl.h"
+
 #include <QAbstractItemView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QWheelEvent>
 
 namespace tolva {
 namespace {
@@ -31,9 +32,9 @@ RowPicker::RowPicker(QWidget* parent)
     : QComboBox(parent)
     , m_list(view()->window())
 {
-    // A combo box takes the focus from the wheel by default; a turn over
-    // this one is the form's.
-    setFocusPolicy(Qt::StrongFocus);
+    // A turn over it, list open or not, is the form's (the open list is a
+    // window of its own and takes its own turns).
+    savingControl::leaveWheelToForm(*this);
     // The list is a pop-up of its own, hidden by the combo box, by Escape
     // or by a click elsewhere: its hiding is the one sign of them all.
     m_list->installEventFilter(this);
@@ -48,14 +49,6 @@ void RowPicker::keyPressEvent(QKeyEvent* event)
 {
     if (isListOpen() || opensList(*event))
         QComboBox::keyPressEvent(event);
-    else
-        event->ignore();
-}
-
-void RowPicker::wheelEvent(QWheelEvent* event)
-{
-    if (isListOpen())
-        QComboBox::wheelEvent(event);
     else
         event->ignore();
 }

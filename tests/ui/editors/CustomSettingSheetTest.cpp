@@ -137,15 +137,13 @@ TEST(CustomSettingSheet, SwitchingTheKindKeepsOnlyTextThatReads)
 }
 
 // Another kind throws away a value that does not read as it, so the type
-// picker takes the wheel and the keys only while it has the focus: a turn
-// over it unfocused leaves the draft and the focus as they were. Tabbed
-// into, it steps through the kinds as the user aims it.
-TEST(CustomSettingSheet, TheTypePickerTakesTheWheelAndKeysOnlyWhileFocused)
+// picker takes keys only while it has the focus: a key that reaches it
+// unfocused leaves the draft and the focus as they were. Tabbed into, it
+// steps through the kinds as the user aims it. (It never takes the wheel:
+// see WheelOverEditorsTest.)
+TEST(CustomSettingSheet, TheTypePickerTakesKeysOnlyWhileFocused)
 {
     // Each sends its input to the picker and tells whether some widget kept it.
-    const auto wheel = [](QPoint angle) {
-        return std::function<bool(QComboBox&)>([angle](QComboBox& picker) { return turnWheel(picker, angle); });
-    };
     const auto key = [](Qt::Key key) {
         return std::function<bool(QComboBox&)>([key](QComboBox& picker) { return pressKeyOn(picker, key); });
     };
@@ -155,9 +153,6 @@ TEST(CustomSettingSheet, TheTypePickerTakesTheWheelAndKeysOnlyWhileFocused)
         Kind kind;         // the focused picker's, from Decimal
         const char* text;  // the draft's then, from "2.5"
     } inputs[] = {
-        {"the wheel down", wheel({0, -wheelNotch}), Kind::string, "2.5"},
-        {"the wheel up", wheel({0, wheelNotch}), Kind::integer, "0"},
-        {"the wheel to the side", wheel({-wheelNotch, 0}), Kind::decimal, "2.5"},
         {"Down", key(Qt::Key_Down), Kind::string, "2.5"},
         {"Up", key(Qt::Key_Up), Kind::integer, "0"},
     };

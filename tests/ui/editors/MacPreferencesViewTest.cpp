@@ -258,12 +258,13 @@ TEST(MacPreferencesView, EveryChangeSavesOnceAndNoneOnFirstDisplay)
 }
 
 // The number field of a ranged preset in custom mode saves every step, so
-// it takes the wheel and the keys only while it has the focus. Unfocused, a
-// turn over it as the form scrolls past stores nothing, scrolls the form on
-// and leaves the focus where it was; a key that reaches it does the same.
-// Once a click or Tab put the focus in it, the user aims at it: a turn or a
-// key steps the number and saves it.
-TEST(MacPreferencesView, ANumberFieldTakesTheWheelAndKeysOnlyWhileFocused)
+// it takes keys only while it has the focus: unfocused, a key that reaches
+// it stores nothing and goes on to the form, which scrolls, and the focus
+// stays where it was. Once a click or Tab put the focus in it, the user
+// aims at it: a key steps the number and saves it. A click on one of its
+// arrows is aimed at it wherever the focus was: it focuses the field and
+// steps it. (No turn of the wheel ever steps it: see WheelOverEditorsTest.)
+TEST(MacPreferencesView, ANumberFieldTakesKeysWhileFocusedAndClicksOnItsArrows)
 {
     const struct {
         QString domain;
@@ -286,24 +287,28 @@ TEST(MacPreferencesView, ANumberFieldTakesTheWheelAndKeysOnlyWhileFocused)
         }
     }
 
-    // Each sends its input and tells whether some widget kept it.
-    const auto wheel = [](QPoint angle) {
-        return std::function<bool(QSpinBox&)>([angle](QSpinBox& field) { return turnWheel(field, angle); });
-    };
+    // Each sends its input and tells whether some widget kept it; a click
+    // is the window's.
     const auto key = [](Qt::Key key) {
         return std::function<bool(QSpinBox&)>([key](QSpinBox& field) { return pressKeyOn(field, key); });
+    };
+    const auto arrow = [](bool up) {
+        return std::function<bool(QSpinBox&)>([up](QSpinBox& field) {
+            clickArrow(field, up);
+            return true;
+        });
     };
     const struct {
         const char* name;
         std::function<bool(QSpinBox&)> send;
+        bool click;
         int step;   // of the focused field
         int scroll; // of the form past an unfocused field: -1 up, 1 down
     } inputs[] = {
-        {"the wheel down", wheel({0, -wheelNotch}), -1, 1},
-        {"the wheel up", wheel({0, wheelNotch}), 1, -1},
-        {"the wheel to the side", wheel({-wheelNotch, 0}), 0, 0},
-        {"Down", key(Qt::Key_Down), -1, 1},
-        {"Page Up", key(Qt::Key_PageUp), 10, -1},
+        {"Down", key(Qt::Key_Down), false, -1, 1},
+        {"Page Up", key(Qt::Key_PageUp), false, 10, -1},
+        {"a click on the up arrow", arrow(true), true, 1, 0},
+        {"a click on the down arrow", arrow(false), true, -1, 0},
     };
 
     // Where the focus is when the input comes, and whether it is the field's.
@@ -361,15 +366,13 @@ TEST(MacPreferencesView, ANumberFieldTakesTheWheelAndKeysOnlyWhileFocused)
                 QWidget* focusedBefore = QApplication::focusWidget();
                 ASSERT_EQ(number.hasFocus(), focus.focused);
                 ASSERT_EQ(number.value(), field.shown) << "focusing changed nothing";
-                ASSERT_TRUE(form->viewport()->rect().contains(
-                    QRect(number.mapTo(form->viewport(), QPoint()), number.size())))
-                    << "the pointer can be over it";
                 QSignalSpy saves(&f.model, &AppModel::setupsChanged);
                 const int scrolledBefore = bar.value();
 
                 const bool kept = input.send(number);
 
-                const int step = focus.focused ? input.step : 0;
+                const bool aimed = focus.focused || input.click;
+                const int step = aimed ? input.step : 0;
                 const std::optional<Value> expected
                     = step == 0 ? field.held : Value::integer(field.shown + step);
                 const HeldValue after = heldValue(f, ranged);
@@ -377,13 +380,90 @@ TEST(MacPreferencesView, ANumberFieldTakesTheWheelAndKeysOnlyWhileFocused)
                 EXPECT_EQ(after.stored, expected);
                 EXPECT_EQ(saves.count(), step == 0 ? 0 : 1);
                 EXPECT_EQ(number.value(), field.shown + step);
-                EXPECT_EQ(QApplication::focusWidget(), focusedBefore) << "the input moved no focus";
-                const int scroll = focus.focused ? 0 : input.scroll;
+                EXPECT_EQ(QApplication::focusWidget(), input.click ? &number : focusedBefore)
+                    << "only a click moves the focus, into the field";
+                const int scroll = aimed ? 0 : input.scroll;
                 const int scrolled = bar.value() - scrolledBefore;
                 EXPECT_EQ((scrolled > 0) - (scrolled < 0), scroll) << "the form scrolled by " << scrolled;
-                EXPECT_EQ(kept, focus.focused || scroll != 0) << "the field or the form kept it";
+                if (!input.click) {
+                    EXPECT_EQ(kept, focus.focused || scroll != 0) << "the field or the form kept it";
+                }
             }
         }
+    }
+}
+
+// What a tester did: a number set by typing or by a click on an arrow, then
+// turns of the wheel to scroll the form with the pointer still, which bring
+// the field under it. The setup keeps the number, and every notch scrolls
+// the form until it ends.
+TEST(MacPreferencesView, ANumberSetStaysAsTheFormScrollsItUnderThePointer)
+{
+    const struct {
+        const char* name;
+        const char* key;
+        qint64 held;
+        std::function<void(QSpinBox&)> set;
+        qint64 setTo;
+        int notches;
+    } stories[] = {
+        {"Delay until repeat typed", "InitialKeyRepeat", 40,
+         [](QSpinBox& field) {
+             QTest::mouseClick(field.window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               field.mapTo(field.window(), field.rect().center()));
+             QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(&field, QStringLiteral("46"));
+             QTest::keyClick(&field, Qt::Key_Return);
+         },
+         46, 7},
+        {"Key repeat rate stepped by its up arrow", "KeyRepeat", 7,
+         [](QSpinBox& field) { clickArrow(field, true); }, 8, 6},
+    };
+    for (const auto& story : stories) {
+        SCOPED_TRACE(story.name);
+        const MacPreference::Preset& ranged = preset(global, story.key);
+        EditorFixture f({setting(global, story.key, Value::integer(story.held))});
+        f.model.saveSetups();
+        MacPreferencesView& view = f.open();
+        view.resize(820, 420);
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        PresetRow& row = *view.presetRow(ranged.id());
+        QSpinBox& number = *row.numberField();
+        auto* form = view.findChild<QScrollArea*>(QStringLiteral("macPreferencesForm"));
+        ASSERT_NE(form, nullptr);
+        QScrollBar& bar = *form->verticalScrollBar();
+        // The field low in the form.
+        bar.setValue(bar.value() + number.mapTo(form->viewport(), QPoint()).y() - form->viewport()->height()
+                     + 2 * number.height());
+
+        story.set(number);
+        ASSERT_EQ(heldValue(f, ranged).stored, Value::integer(story.setTo));
+        ASSERT_TRUE(number.hasFocus());
+
+        // The pointer where four notches bring the field.
+        const int notch = QApplication::wheelScrollLines() * bar.singleStep();
+        const QPoint inView = number.mapTo(&view, number.rect().center());
+        const QPoint pointer(inView.x(), inView.y() - 4 * notch);
+        ASSERT_GT(pointer.y(), form->viewport()->mapTo(&view, QPoint()).y()) << "the pointer is over the form";
+        QSignalSpy saves(&f.model, &AppModel::setupsChanged);
+        int overTheField = 0;
+        for (int turn = 1; turn <= story.notches; ++turn) {
+            SCOPED_TRACE(turn);
+            if (number.rect().contains(number.mapFrom(&view, pointer)))
+                ++overTheField;
+            const int before = bar.value();
+            turnWheelAt(view, pointer, {0, -wheelNotch});
+            EXPECT_EQ(bar.value(), std::min(before + notch, bar.maximum())) << "the notch scrolled the form";
+        }
+        EXPECT_GT(overTheField, 0) << "a notch came with the field under the pointer";
+        EXPECT_EQ(saves.count(), 0);
+        EXPECT_EQ(heldValue(f, ranged).model, Value::integer(story.setTo));
+        EXPECT_EQ(heldValue(f, ranged).stored, Value::integer(story.setTo));
+        EXPECT_EQ(number.value(), story.setTo);
+        EXPECT_TRUE(row.isCustomMode());
+        EXPECT_TRUE(number.hasFocus());
+        saveScreenshot(view, QStringLiteral("mac-preferences-after-wheel-%1").arg(QString::fromUtf8(story.key)));
     }
 }
 

@@ -1,15 +1,15 @@
-#include "ui/common/FocusedInput.h"
+#include "ui/common/SavingControl.h"
 
 #include <QEvent>
 #include <QWidget>
 
-namespace tolva::focusedInput {
+namespace tolva::savingControl {
 namespace {
 
 // Ignored and kept from the control, an event goes on to its parents.
-class UnfocusedInputFilter : public QObject {
+class WheelToFormFilter : public QObject {
 public:
-    explicit UnfocusedInputFilter(QWidget& control)
+    explicit WheelToFormFilter(QWidget& control)
         : QObject(&control)
         , m_control(control)
     {
@@ -17,11 +17,17 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &m_control || m_control.hasFocus())
+        if (watched != &m_control)
             return false;
         switch (event->type()) {
         case QEvent::Wheel:
+            // Focused too: the form may have scrolled it under a pointer
+            // that never moved.
+            event->ignore();
+            return true;
         case QEvent::KeyPress:
+            if (m_control.hasFocus())
+                return false;
             event->ignore();
             return true;
         default:
@@ -35,13 +41,12 @@ private:
 
 } // namespace
 
-void require(QWidget& control)
+void leaveWheelToForm(QWidget& control)
 {
-    // Spin boxes and combo boxes take the focus from the wheel by default,
-    // and would then take the next turn too.
+    // Spin boxes and combo boxes take the focus from the wheel by default.
     if (control.focusPolicy() == Qt::WheelFocus)
         control.setFocusPolicy(Qt::StrongFocus);
-    control.installEventFilter(new UnfocusedInputFilter(control));
+    control.installEventFilter(new WheelToFormFilter(control));
 }
 
-} // namespace tolva::focusedInput
+} // namespace tolva::savingControl
