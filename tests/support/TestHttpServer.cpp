@@ -178,8 +178,12 @@ void TestHttpServer::handle(const void* rawRequest, void* rawResponse)
         else if (m_routes.contains(withoutQuery))
             answer = m_routes.value(withoutQuery);
     }
-    if (answer.delayMilliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMilliseconds));
+    // In short slices, so that a server going away doesn't wait out a long
+    // delay.
+    const auto answerAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(answer.delayMilliseconds);
+    while (std::chrono::steady_clock::now() < answerAt && !m_stopping->load())
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(10), answerAt - std::chrono::steady_clock::now()));
 
     response.status = answer.status;
     for (auto it = answer.headers.cbegin(); it != answer.headers.cend(); ++it)

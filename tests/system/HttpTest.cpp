@@ -448,7 +448,8 @@ TEST(HttpSend, AnAnswerDeclaredOverTheLimitFails)
 TEST(HttpSend, StopRequestCancelsTheRequestInFlight)
 {
     TestHttpServer server;
-    server.get(QStringLiteral("/slow"), {200, "late", "text/plain", {}, 1500});
+    // Far slower than the stop, however busy the machine.
+    server.get(QStringLiteral("/slow"), {200, "late", "text/plain", {}, 60'000});
     QNetworkAccessManager manager;
 
     std::stop_source stop;
@@ -457,7 +458,7 @@ TEST(HttpSend, StopRequestCancelsTheRequestInFlight)
     clock.start();
     EXPECT_EQ(failure(sendNow(manager, http::Request::get(server.url(QStringLiteral("/slow"))), stop.get_token())),
               UrlError::Code::cancelled);
-    EXPECT_LT(clock.elapsed(), 1400);
+    EXPECT_LT(clock.elapsed(), 30'000);
 
     // Already stopped: nothing is sent.
     EXPECT_EQ(failure(sendNow(manager, http::Request::get(server.url(QStringLiteral("/slow"))), stop.get_token())),
