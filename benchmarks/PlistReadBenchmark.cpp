@@ -1,8 +1,9 @@
 // Reading a preferences file through PropertyList: the shape is measured
 // before libplist builds anything. An ordinary Dock file of 50 apps and
-// one of 21,200 (about 1.08 million objects once read) are read; each of
-// the files that would cost libplist far more than they hold is refused,
-// which should take about the time of an ordinary file's read.
+// one of 21,200 (about 1.08 million objects once read) are read, and files
+// of the costly ones' sizes in ordinary shapes; each of the files that would
+// cost libplist far more than they hold is refused, which should take about
+// the time of an ordinary file's read.
 #include "platform/PlistEncoder.h"
 #include "platform/PlistShape.h"
 #include "platform/PropertyList.h"
@@ -43,6 +44,28 @@ const QByteArray& largeDock()
     return document;
 }
 
+// 7.2 MB: 1,800 keys of 4,000 bytes, in the binary form's top dictionary
+// or an XML one, whose hashes spread over libplist's table.
+const QByteArray& spreadBinaryKeys()
+{
+    static const QByteArray document = CostlyPlist::binaryTopOfCollidingKeys(1800, 4000, false);
+    return document;
+}
+
+const QByteArray& spreadXmlKeys()
+{
+    static const QByteArray document = "<plist version=\"1.0\">" + CostlyPlist::xmlDictionaryOfKeys(1800, 4000, false)
+        + "</plist>";
+    return document;
+}
+
+// 1 MB: a million references 4 levels deep.
+const QByteArray& shallowReferences()
+{
+    static const QByteArray document = CostlyPlist::deepReferences(4, 1'000'000);
+    return document;
+}
+
 const QList<CostlyPlist>& costlyPlists()
 {
     static const QList<CostlyPlist> all = CostlyPlist::all();
@@ -79,15 +102,20 @@ void readCostly(benchmark::State& state, int index)
 }
 
 const bool registered = [] {
-    const std::pair<const char*, Document> ordinary[] = {{"a Dock of 50 apps", &smallDock},
-                                                         {"a Dock of 21,200 apps", &largeDock}};
+    const std::pair<const char*, Document> ordinary[] = {
+        {"a Dock of 50 apps", &smallDock},
+        {"a Dock of 21,200 apps", &largeDock},
+        {"1,000,000 references 4 levels deep", &shallowReferences},
+        {"a top dictionary of 1,800 keys of 4,000 bytes spread over the chains", &spreadBinaryKeys},
+        {"XML, 1,800 keys of 4,000 bytes spread over the chains", &spreadXmlKeys},
+    };
     for (const auto& [name, document] : ordinary) {
         benchmark::RegisterBenchmark((std::string("readPreferences/") + name).c_str(), readOrdinary, document)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("measurePreferences/") + name).c_str(), measureOrdinary, document)
             ->Unit(benchmark::kMillisecond);
     }
-    // These are small or quick to make: a few megabytes in all.
+    // These are quick to make: some 40 megabytes in all.
     for (int index = 0; index < int(costlyPlists().size()); ++index)
         benchmark::RegisterBenchmark((std::string("readPreferences/refused: ") + costlyPlists().at(index).what).c_str(),
                                      readCostly, index)

@@ -1,5 +1,6 @@
 #include "platform/PlistShape.h"
 
+#include <QHash>
 #include <QList>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tolva::platform {
@@ -22,6 +25,11 @@ quint64 plus(quint64 a, quint64 b)
     return std::min(a + b, saturated);
 }
 
+quint64 times(quint64 a, quint64 b)
+{
+    return a != 0 && b > saturated / a ? saturated : std::min(a * b, saturated);
+}
+
 // A big-endian unsigned number of `size` bytes at `offset` of `bytes`, if it
 // lies before `end`.
 std::optional<quint64> readNumber(QByteArrayView bytes, quint64 offset, int size, quint64 end)
@@ -34,12 +42,22 @@ std::optional<quint64> readNumber(QByteArrayView bytes, quint64 offset, int size
     return value;
 }
 
-// The bytes libplist's conversion of big-endian UTF-16 writes as UTF-8, or
-// nothing for a NUL, which it would keep inside the text. A lone surrogate is
-// dropped; a lead surrogate after another drops both.
-std::optional<quint64> utf8Length(QByteArrayView units)
+// libplist's hash of a key: djb2 over its bytes, each taken as a signed char.
+quint32 keyHash(QByteArrayView key)
 {
-    quint64 length = 0;
+    quint32 hash = 5381;
+    for (const char c : key)
+        hash = hash * 33 + quint32(qint32(static_cast<signed char>(c)));
+    return hash;
+}
+
+// The UTF-8 libplist's conversion of big-endian UTF-16 writes, or nothing
+// for a NUL, which it would keep inside the text. A lone surrogate is
+// dropped; a lead surrogate after another drops both.
+std::optional<QByteArray> utf8Of(QByteArrayView units)
+{
+    QByteArray utf8;
+    quint32 lead = 0;
     bool afterLead = false;
     for (qsizetype at = 0; at + 1 < units.size(); at += 2) {
         const quint16 unit = quint16(quint8(units.at(at)) << 8 | quint8(units.at(at + 1)));
@@ -47,16 +65,82 @@ std::optional<quint64> utf8Length(QByteArrayView units)
             return std::nullopt;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             afterLead = !afterLead;
+            lead = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            if (afterLead)
-                length += 4;
+            if (afterLead) {
+                const quint32 value = 0x10000 + ((lead & 0x3FF) << 10) + (unit & 0x3FF);
+                utf8.append(char(0xF0 + ((value >> 18) & 0x7)));
+                utf8.append(char(0x80 + ((value >> 12) & 0x3F)));
+                utf8.append(char(0x80 + ((value >> 6) & 0x3F)));
+                utf8.append(char(0x80 + (value & 0x3F)));
+            }
             afterLead = false;
+        } else if (unit >= 0x800) {
+            utf8.append(char(0xE0 + ((unit >> 12) & 0xF)));
+            utf8.append(char(0x80 + ((unit >> 6) & 0x3F)));
+            utf8.append(char(0x80 + (unit & 0x3F)));
+        } else if (unit >= 0x80) {
+            utf8.append(char(0xC0 + ((unit >> 6) & 0x1F)));
+            utf8.append(char(0x80 + (unit & 0x3F)));
         } else {
-            length += unit >= 0x800 ? 3 : unit >= 0x80 ? 2 : 1;
+            utf8.append(char(unit));
         }
     }
-    return length;
+    return utf8;
 }
+
+// Whether big-endian UTF-16 holds U+0000, which libplist would keep inside
+// the text it converts.
+bool holdsNulUnit(QByteArrayView units)
+{
+    for (qsizetype at = 0; at + 1 < units.size(); at += 2)
+        if (units.at(at) == 0 && units.at(at + 1) == 0)
+            return true;
+    return false;
+}
+
+// libplist's hash table of a dictionary's keys: 4,096 chains by the low
+// twelve bits of each key's hash. Walking a chain compares the key with
+// every key in it, lengths first and texts only where they are equal.
+class KeyChains {
+public:
+    KeyChains() { m_sizes.fill(0); }
+
+    // Walks the chain a key of that hash and length goes in `walks` times,
+    // counted into `shape`.
+    void walk(quint32 hash, quint64 length, quint64 walks, PlistShape& shape) const
+    {
+        const quint32 chain = hash & 0xFFF;
+        count(m_sizes[chain], m_sameLength.value(slot(chain, length)), length, walks, shape);
+    }
+
+    // The same, and then the key goes in.
+    void file(quint32 hash, quint64 length, quint64 walks, PlistShape& shape)
+    {
+        const quint32 chain = hash & 0xFFF;
+        quint64& sameLength = m_sameLength[slot(chain, length)];
+        count(m_sizes[chain], sameLength, length, walks, shape);
+        ++sameLength;
+        ++m_sizes[chain];
+    }
+
+private:
+    static quint64 slot(quint32 chain, quint64 length)
+    {
+        return quint64(chain) << 40 | std::min(length, (quint64(1) << 40) - 1);
+    }
+
+    // Each key of the chain is a step; the texts of those of the same
+    // length are compared too.
+    static void count(quint64 keys, quint64 sameLength, quint64 length, quint64 walks, PlistShape& shape)
+    {
+        shape.keyComparisons = plus(shape.keyComparisons, times(walks, keys));
+        shape.comparedKeyBytes = plus(shape.comparedKeyBytes, times(walks, plus(keys, times(sameLength, length))));
+    }
+
+    std::array<quint64, 4096> m_sizes;
+    QHash<quint64, quint64> m_sameLength; // keys of one chain and length
+};
 
 // The binary form: a trailer in the last 32 bytes points at a table of
 // object offsets; arrays, sets and dictionaries list other objects by their
@@ -81,12 +165,14 @@ public:
         m_height = QList<qint32>(count, 0);
         m_expandedObjects = QList<quint64>(count, 0);
         m_expandedBytes = QList<quint64>(count, 0);
+        m_expandedChecks = QList<quint64>(count, 0);
 
         PlistShape shape;
         shape.heldObjects = 1; // the top, which no reference holds
         std::vector<Frame> stack;
         if (!enter(m_top, stack, shape))
             return std::nullopt;
+        const std::optional<Frame> top = stack.empty() ? std::nullopt : std::optional<Frame>(stack.front());
         while (!stack.empty()) {
             if (stack.size() > size_t(depthLimit)) {
                 // Too deep already: what lies below needn't be walked.
@@ -104,14 +190,17 @@ public:
             }
             // Every child is done: the container is too, and what it holds
             // is counted once, however often it is used.
+            // Each node below is a level deeper here than in its own tree.
             qint32 height = 0;
             quint64 objects = 1;
             quint64 bytes = 0;
+            quint64 checks = 0;
             for (quint64 entry = 0; entry < frame.entries; ++entry) {
                 const qsizetype child = qsizetype(*reference(frame, entry));
                 height = std::max(height, m_height[child]);
                 objects = plus(objects, m_expandedObjects[child]);
                 bytes = plus(bytes, m_expandedBytes[child]);
+                checks = plus(checks, plus(m_expandedChecks[child], m_expandedObjects[child]));
             }
             const qsizetype index = qsizetype(frame.index);
             shape.heldObjects = plus(shape.heldObjects, frame.entries);
@@ -119,12 +208,16 @@ public:
             m_height[index] = height + 1;
             m_expandedObjects[index] = objects;
             m_expandedBytes[index] = bytes;
+            m_expandedChecks[index] = checks;
             m_state[index] = done;
         }
-        const qsizetype top = qsizetype(m_top);
-        shape.depth = m_height[top];
-        shape.objects = m_expandedObjects[top];
-        shape.bytes = m_expandedBytes[top];
+        const qsizetype topIndex = qsizetype(m_top);
+        shape.depth = m_height[topIndex];
+        shape.objects = m_expandedObjects[topIndex];
+        shape.touchedBytes = m_expandedBytes[topIndex];
+        shape.ancestorChecks = m_expandedChecks[topIndex];
+        if (top && top->isDictionary && !fileTopKeys(*top, shape))
+            return std::nullopt;
         return shape;
     }
 
@@ -137,7 +230,49 @@ private:
         quint64 references;
         quint64 entries;
         quint64 next;
+        bool isDictionary;
     };
+
+    // libplist files a dictionary it read in a hash table only when a
+    // change takes it past 250 entries. The preferences store changes the
+    // top one: filing its keys, in their order, is priced as reading them.
+    bool fileTopKeys(const Frame& top, PlistShape& shape) const
+    {
+        const quint64 count = top.entries / 2;
+        if (count < 250)
+            return true;
+        KeyChains chains;
+        QHash<quint64, std::pair<quint32, quint64>> keys; // hash and length by object
+        for (quint64 entry = 0; entry < count; ++entry) {
+            const quint64 index = *reference(top, entry);
+            auto key = keys.constFind(index);
+            if (key == keys.cend()) {
+                const std::optional<QByteArray> text = keyText(index);
+                if (!text) // libplist refuses a key that is no string
+                    return false;
+                key = keys.insert(index, {keyHash(*text), quint64(text->size())});
+            }
+            chains.file(key->first, key->second, 1, shape);
+        }
+        return true;
+    }
+
+    // The text libplist makes of a key, or nothing if it isn't a string.
+    std::optional<QByteArray> keyText(quint64 index) const
+    {
+        const std::optional<quint64> offset = readNumber(m_document, m_table + index * m_offsetSize, m_offsetSize, m_table
+                                                         + m_objectCount * m_offsetSize);
+        const std::optional<quint64> marker = offset ? readNumber(m_document, *offset, 1, m_table) : std::nullopt;
+        if (!marker || ((*marker >> 4) != 0x5 && (*marker >> 4) != 0x6))
+            return std::nullopt;
+        quint64 at = *offset + 1;
+        const std::optional<quint64> count = (*marker & 0x0F) == 0x0F ? extendedCount(at)
+                                                                      : std::optional<quint64>(*marker & 0x0F);
+        // Measured already: the text lies before the offset table.
+        if ((*marker >> 4) == 0x5)
+            return m_document.sliced(qsizetype(at), qsizetype(*count)).toByteArray();
+        return utf8Of(m_document.sliced(qsizetype(at), qsizetype(*count * 2)));
+    }
 
     std::optional<quint64> reference(const Frame& frame, quint64 entry) const
     {
@@ -243,11 +378,10 @@ private:
             const QByteArrayView text = m_document.sliced(qsizetype(at), qsizetype(*count));
             return !text.contains('\0') && leaf(*count);
         }
-        case 0x6: { // UTF-16 text; libplist refuses an empty one
+        case 0x6: { // UTF-16 text; libplist refuses an empty one, and converts it whole for every use
             if (*count == 0 || *count > (m_table - std::min(at, m_table)) / 2)
                 return false;
-            const std::optional<quint64> length = utf8Length(m_document.sliced(qsizetype(at), qsizetype(*count * 2)));
-            return length && leaf(*length);
+            return !holdsNulUnit(m_document.sliced(qsizetype(at), qsizetype(*count * 2))) && leaf(*count * 2);
         }
         default:
             break;
@@ -258,7 +392,7 @@ private:
         if (*count > m_table || !fits(entries * m_referenceSize))
             return false;
         m_state[qsizetype(index)] = onPath;
-        stack.push_back({index, at, entries, 0});
+        stack.push_back({index, at, entries, 0, type == 0xD});
         return true;
     }
 
@@ -271,57 +405,70 @@ private:
     QList<quint8> m_state;
     QList<qint32> m_height; // containers nested in and including the object
     QList<quint64> m_expandedObjects; // nodes of its expanded tree
-    QList<quint64> m_expandedBytes; // bytes of text and data in its expanded tree
+    QList<quint64> m_expandedBytes; // bytes of text and data read for its expanded tree
+    QList<quint64> m_expandedChecks; // levels looked back through below it, from it
 };
 
-// A dictionary libplist fills from the XML form: once it holds more than 250
-// entries it files them in a table of 4,096 chains by the low twelve bits of
-// a djb2 hash of each key, and each new key walks its chain twice, once
-// looking for itself and once going in. Keys whose hashes share those bits
-// make the chains long.
-class KeyTable {
+// The keys of a dictionary libplist fills from the XML form, and what
+// putting each in costs. Up to 250 entries a new key is looked for by
+// comparing it with each key before it; once it holds more, libplist files
+// them all in its hash table, and each new key walks its chain twice, once
+// looking for itself and once going in. A key written again replaces the
+// value it had, passing over the nodes before that value twice.
+class DictionaryKeys {
 public:
-    // Adds the key's comparisons to `comparisons`.
-    void insert(quint32 hash, quint64& comparisons)
+    // The key, and the copy it is made of where it isn't the document's.
+    void insert(QByteArrayView key, std::optional<QByteArray> copy, PlistShape& shape)
     {
-        if (m_chains) {
-            quint32& chain = (*m_chains)[hash & 0xFFF];
-            comparisons = plus(comparisons, 2 * quint64(chain));
-            ++chain;
+        if (copy) {
+            m_copies.push_back(std::move(*copy)); // moving keeps the bytes where they are
+            key = m_copies.back();
+        }
+        const quint64 length = quint64(key.size());
+        const quint32 hash = keyHash(key);
+        const quint64 entries = quint64(m_entries.size());
+        quint64& entry = m_entries[std::string_view(key.data(), size_t(key.size()))];
+        if (quint64(m_entries.size()) == entries) { // written again: found, then replaced
+            if (copy)
+                m_copies.pop_back();
+            if (m_chains)
+                m_chains->walk(hash, length, 2, shape);
+            else
+                scan(length, shape);
+            shape.passedNodes = plus(shape.passedNodes, 2 * (2 * entry + 1));
             return;
         }
-        m_hashes.push_back(hash);
-        if (m_hashes.size() <= 250)
+        entry = entries;
+        if (m_chains) {
+            m_chains->file(hash, length, 2, shape);
+            return;
+        }
+        scan(length, shape);
+        m_scanned.push_back({hash, length});
+        m_scannedBytes = plus(m_scannedBytes, length + 1);
+        if (m_scanned.size() <= 250)
             return;
         // The table is made with every key so far.
-        m_chains = std::make_unique<std::array<quint32, 4096>>();
-        m_chains->fill(0);
-        for (const quint32 earlier : m_hashes) {
-            quint32& chain = (*m_chains)[earlier & 0xFFF];
-            comparisons = plus(comparisons, chain);
-            ++chain;
-        }
-        m_hashes = {};
+        m_chains = std::make_unique<KeyChains>();
+        for (const auto& [earlierHash, earlierLength] : m_scanned)
+            m_chains->file(earlierHash, earlierLength, 1, shape);
+        m_scanned = {};
     }
 
 private:
-    std::vector<quint32> m_hashes; // until the table is made
-    std::unique_ptr<std::array<quint32, 4096>> m_chains;
-};
-
-// libplist's hash of a key: djb2 over its bytes, each taken as a signed char.
-class KeyHash {
-public:
-    void add(char c) { m_hash = m_hash * 33 + quint32(qint32(static_cast<signed char>(c))); }
-    void add(QByteArrayView text)
+    // strcmp with every key so far, each running at most to the shorter
+    // key's end. The keys are few and close together: only the bytes count.
+    void scan(quint64 length, PlistShape& shape) const
     {
-        for (const char c : text)
-            add(c);
+        const quint64 keys = m_scanned.size();
+        shape.comparedKeyBytes = plus(shape.comparedKeyBytes, std::min(times(keys, length + 1), m_scannedBytes));
     }
-    quint32 value() const { return m_hash; }
 
-private:
-    quint32 m_hash = 5381;
+    std::unordered_map<std::string_view, quint64> m_entries; // the entry of each key
+    std::vector<QByteArray> m_copies; // keys that aren't the document's bytes
+    std::vector<std::pair<quint32, quint64>> m_scanned; // hash and length, until the table is made
+    quint64 m_scannedBytes = 0; // their lengths, each one more
+    std::unique_ptr<KeyChains> m_chains;
 };
 
 // The XML form, taken apart by the rules libplist reads it by, so that
@@ -345,7 +492,7 @@ public:
         // Containers open along the way, and "plist" elements, which are
         // closed by name but make no level.
         std::vector<Element> open;
-        std::vector<KeyTable> tables; // of the open dictionaries
+        std::vector<DictionaryKeys> keys; // of the open dictionaries
         bool hasTop = false;
         int parentDepth = 0; // of the container new elements go in; 0 once the top is done
         qsizetype at = 0;
@@ -414,7 +561,7 @@ public:
                 if (!empty) {
                     open.push_back(name == "array" ? Element::array : Element::dictionary);
                     if (name == "dict")
-                        tables.emplace_back();
+                        keys.emplace_back();
                     parentDepth = depth;
                 }
                 continue;
@@ -422,12 +569,13 @@ public:
             if (isValue(name)) {
                 const bool isText = name == "string" || name == "key";
                 const bool isKey = name == "key" && !open.empty() && open.back() == Element::dictionary;
-                Text text{isKey};
+                Text text;
+                text.isKey = isKey;
                 if (!empty && !readValueText(at, name, rawName.size(), isText ? &text : nullptr))
                     return std::nullopt;
                 countObject(text.bytes);
                 if (isKey)
-                    tables.back().insert(text.hash.value(), m_shape.keyComparisons);
+                    keys.back().insert(text.key, std::move(text.copy), m_shape);
                 if (!hasTop)
                     return finished();
                 continue;
@@ -440,7 +588,7 @@ public:
                 if (!closesOpen)
                     return std::nullopt;
                 if (open.back() == Element::dictionary)
-                    tables.pop_back();
+                    keys.pop_back();
                 open.pop_back();
                 if (--parentDepth == 0)
                     return finished();
@@ -454,16 +602,28 @@ private:
     enum class Element { plist, array, dictionary };
 
     // What a string's or key's text costs libplist, and, for a key going
-    // into a dictionary, its hash.
+    // into a dictionary, the key libplist makes of it: the document's own
+    // bytes while it is one stretch of them, a copy once it is not.
     struct Text {
         bool isKey = false;
         quint64 bytes = 0;
-        KeyHash hash;
+        QByteArrayView key;
+        std::optional<QByteArray> copy;
 
-        void addToHash(QByteArrayView bytes)
+        void addToKey(QByteArrayView bytes)
         {
-            if (isKey)
-                hash.add(bytes);
+            if (!isKey || bytes.isEmpty())
+                return;
+            if (copy) {
+                *copy += bytes;
+                key = *copy;
+            } else if (key.isEmpty()) {
+                key = bytes;
+            } else {
+                copy = key.toByteArray();
+                *copy += bytes;
+                key = *copy;
+            }
         }
     };
 
@@ -473,7 +633,7 @@ private:
     void countObject(quint64 bytes)
     {
         m_shape.objects = m_shape.heldObjects = plus(m_shape.objects, 1);
-        m_shape.bytes = m_shape.heldBytes = plus(m_shape.bytes, bytes);
+        m_shape.touchedBytes = m_shape.heldBytes = plus(m_shape.touchedBytes, bytes);
     }
 
     static bool isValue(QByteArrayView name)
@@ -622,17 +782,17 @@ private:
             return false;
         text.bytes = plus(text.bytes, quint64(part.size()));
         if (isCdata) {
-            text.addToHash(part);
+            text.addToKey(part);
             return true;
         }
         qsizetype at = 0;
         while (at < part.size()) {
             const qsizetype ampersand = part.indexOf('&', at);
             if (ampersand < 0 || ampersand + 1 >= part.size()) {
-                text.addToHash(part.sliced(at));
+                text.addToKey(part.sliced(at));
                 return true;
             }
-            text.addToHash(part.sliced(at, ampersand - at));
+            text.addToKey(part.sliced(at, ampersand - at));
             const qsizetype semicolon = part.indexOf(';', ampersand + 1);
             if (semicolon < 0)
                 return false;
@@ -640,7 +800,7 @@ private:
                                                                                         semicolon - ampersand - 1));
             if (!character)
                 return false;
-            text.addToHash(*character);
+            text.addToKey(*character);
             // The move takes what follows the reference and the copy's NUL.
             m_shape.movedBytes = plus(m_shape.movedBytes, quint64(part.size() - semicolon));
             at = semicolon + 1;
@@ -730,8 +890,10 @@ bool PlistShape::isReadable(QByteArrayView document)
 bool PlistShape::isWithin(const Limits& limits) const
 {
     return depth <= limits.depth && objects <= plus(heldObjects, limits.sharedObjects)
-        && bytes <= plus(heldBytes, limits.sharedBytes) && movedBytes <= limits.movedBytes
-        && keyComparisons <= limits.keyComparisons;
+        && touchedBytes <= plus(heldBytes, limits.sharedBytes)
+        && ancestorChecks <= plus(times(objects, limits.ancestorChecksPerObject), limits.ancestorChecks)
+        && movedBytes <= limits.movedBytes && keyComparisons <= limits.keyComparisons
+        && comparedKeyBytes <= limits.comparedKeyBytes && passedNodes <= limits.passedNodes;
 }
 
 bool PlistShape::isWithin() const

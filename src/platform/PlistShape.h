@@ -22,35 +22,64 @@ struct PlistShape {
         // Copies of shared containers: a small dictionary used a few
         // thousand times fits, a tree of arrays holding each other doesn't.
         quint64 sharedObjects = 10'000;
-        // Copies of shared strings and data: writers share every equal
-        // string, so each use of a key costs its bytes again; a Dock of
-        // 21,200 apps needs 6 MB of them.
+        // Bytes of shared strings and data read again: writers share every
+        // equal string, so each use of a key costs its bytes again; a Dock
+        // of 21,200 apps needs 6 MB of them.
         quint64 sharedBytes = quint64(16) << 20;
-        // The XML form: bytes moved taking references out of texts (a
-        // tenth of a second's worth), and keys compared in dictionaries'
-        // hash tables (some 350,000 evenly spread keys in one dictionary).
+        // The binary form: levels looked back through for a cycle, on
+        // average for each node built (Apple's files nest a few levels),
+        // beyond a fixed allowance.
+        quint64 ancestorChecksPerObject = 16;
+        quint64 ancestorChecks = quint64(1) << 24;
+        // Each of these is a tenth of a second's worth or so: bytes moved
+        // taking references out of XML texts; steps along the chains of
+        // dictionaries' hash tables, each a few reads far apart in memory
+        // (some 70,000 ordinary keys in one dictionary); bytes of keys
+        // compared; nodes passed over replacing the values of keys written
+        // again in XML, which Apple's writers never do.
         quint64 movedBytes = quint64(1) << 30;
-        quint64 keyComparisons = quint64(1) << 25;
+        quint64 keyComparisons = quint64(1) << 21;
+        quint64 comparedKeyBytes = quint64(1) << 30;
+        quint64 passedNodes = quint64(1) << 22;
     };
 
     // Containers along the deepest path, the top included.
     int depth = 0;
     // The nodes libplist builds, a dictionary's keys included, and the bytes
-    // of text and data it copies into them.
+    // of text and data it reads to build them: in the binary form each
+    // string's and data object's bytes as the document holds them (two a
+    // unit for UTF-16 text, which libplist converts whole, however little
+    // it keeps) for every reference to it; in the XML form each string's
+    // and key's text as written.
     quint64 objects = 0;
-    quint64 bytes = 0;
+    quint64 touchedBytes = 0;
     // What the document holds for that: a node for the top and for each
     // reference of the containers reached, each counted once, and the bytes
     // of each string and data object reached, once. Without shared
     // containers `objects` equals `heldObjects`; without shared strings and
-    // data `bytes` equals `heldBytes`. The XML form shares nothing.
+    // data `touchedBytes` equals `heldBytes`. The XML form shares nothing.
     quint64 heldObjects = 0;
     quint64 heldBytes = 0;
+    // The binary form: for each node built, the levels above it that
+    // libplist looks back through for a cycle.
+    quint64 ancestorChecks = 0;
     // The XML form: bytes libplist moves as it takes each reference
-    // ("&amp;", "&#233;") out of a string or key, and keys its
-    // dictionaries' hash tables compare as keys go in.
+    // ("&amp;", "&#233;") out of a string or key.
     quint64 movedBytes = 0;
+    // What putting keys into dictionaries costs: every key an XML
+    // dictionary gets, and the top dictionary's keys of a binary one
+    // holding 250 or more, which libplist files in its hash table at the
+    // first change. The steps along the table's chains, and the bytes of
+    // keys every comparison may touch, the chains' and those of the plain
+    // search through the keys of a dictionary of up to 250: strcmp runs at
+    // most to the shorter key's end, so keys of lengths a and b cost
+    // min(a, b) + 1, and where libplist compares lengths first, unequal
+    // ones cost 1.
     quint64 keyComparisons = 0;
+    quint64 comparedKeyBytes = 0;
+    // The XML form: nodes libplist passes over in a dictionary's list to
+    // replace the value of a key written again.
+    quint64 passedNodes = 0;
 
     // Nothing where libplist would refuse the document, or reading it would
     // trip libplist: a NUL inside a string or key (libplist either cuts the

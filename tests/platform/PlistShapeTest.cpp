@@ -1,6 +1,7 @@
 #include "platform/PlistShape.h"
 
 #include "BinaryPlistWriter.h"
+#include "CostlyPlists.h"
 #include "Libplist.h"
 #include "PlistTreeSize.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -31,14 +34,22 @@ QByteArray bigEndian(quint64 value, int size)
 // objects after them, so there are no cycles, and often to the same ones,
 // so some are shared; some objects are never referred to at all.
 struct RandomDocument {
+    enum Kind { array, set, dictionary, boolean, integer, real, date, data, ascii, utf16, uid };
+
     QByteArray bytes;
     quint64 heldObjects = 0;
     quint64 heldBytes = 0;
+    // Each object's kind, the objects it refers to (a dictionary's keys
+    // first), the bytes libplist makes of it alone and the bytes of the
+    // document it reads for it.
+    QList<Kind> kinds;
+    QList<QList<int>> references;
+    QList<quint64> builtBytes;
+    QList<quint64> readBytes;
 
     static RandomDocument make(std::mt19937& random)
     {
         const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-        enum Kind { array, set, dictionary, boolean, integer, real, date, data, ascii, utf16, uid };
         const int count = uniform(2, 60);
         QList<Kind> kinds;
         // Half of them containers, referring to objects close after them, so
@@ -56,6 +67,7 @@ struct RandomDocument {
         BinaryPlistWriter writer;
         QList<QList<int>> references(count);
         QList<quint64> leafBytes(count, 0);
+        QList<quint64> readBytes(count, 0);
         for (int i = 0; i < count; ++i) {
             const QList<int> later = laterOf(i, {array, set, dictionary, boolean, integer, real, date, data, ascii,
                                                  utf16, uid});
@@ -75,10 +87,12 @@ struct RandomDocument {
             }
             case dictionary: {
                 QList<std::pair<int, int>> entries;
-                for (int n = uniform(0, 4); n > 0; --n) {
+                for (int n = uniform(0, 4); n > 0; --n)
                     entries.append({pick(keys), pick(later)});
-                    references[i] << entries.last().first << entries.last().second;
-                }
+                for (const auto& entry : entries)
+                    references[i] << entry.first;
+                for (const auto& entry : entries)
+                    references[i] << entry.second;
                 writer.dictionary(i, entries);
                 continue;
             }
@@ -122,6 +136,7 @@ struct RandomDocument {
                 place([&](BinaryPlistWriter& into, int index) {
                     kinds[i] == data ? into.data(index, text) : into.string(index, text);
                 });
+                readBytes[i] = quint64(text.size());
                 break;
             }
             default: {
@@ -131,6 +146,7 @@ struct RandomDocument {
                 for (int n = uniform(1, 20); n > 0; --n)
                     units.append(pool[uniform(0, int(std::size(pool)) - 1)]);
                 place([&](BinaryPlistWriter& into, int index) { into.utf16(index, units); });
+                readBytes[i] = 2 * quint64(units.size());
                 break;
             }
             }
@@ -139,6 +155,10 @@ struct RandomDocument {
         }
 
         RandomDocument document{writer.document()};
+        document.kinds = kinds;
+        document.references = references;
+        document.builtBytes = leafBytes;
+        document.readBytes = readBytes;
         // What the top reaches, each object once.
         QSet<int> reached{0};
         QList<int> waiting{0};
@@ -146,7 +166,7 @@ struct RandomDocument {
         while (!waiting.isEmpty()) {
             const int object = waiting.takeLast();
             document.heldObjects += quint64(references[object].size());
-            document.heldBytes += leafBytes[object];
+            document.heldBytes += readBytes[object];
             for (const int child : references[object])
                 if (!reached.contains(child)) {
                     reached.insert(child);
@@ -154,6 +174,74 @@ struct RandomDocument {
                 }
         }
         return document;
+    }
+};
+
+// libplist's tree beside the document's objects, node by node: each node is
+// of its object's kind and holds the bytes libplist makes of that object
+// alone. Counts the nodes, the bytes of the document read for each node's
+// object, and the levels above each node.
+struct BuiltBesideDocument {
+    const RandomDocument& document;
+    quint64 objects = 0;
+    quint64 readBytes = 0;
+    quint64 ancestorChecks = 0;
+
+    void add(plist_t node, int object, quint64 level)
+    {
+        count(object, level);
+        const QList<int>& children = document.references[object];
+        switch (document.kinds[object]) {
+        case RandomDocument::array:
+        case RandomDocument::set:
+            ASSERT_EQ(plist_get_node_type(node), PLIST_ARRAY);
+            ASSERT_EQ(plist_array_get_size(node), uint32_t(children.size()));
+            for (int i = 0; i < children.size(); ++i)
+                add(plist_array_get_item(node, uint32_t(i)), children[i], level + 1);
+            return;
+        case RandomDocument::dictionary: {
+            ASSERT_EQ(plist_get_node_type(node), PLIST_DICT);
+            const int entries = int(children.size() / 2);
+            ASSERT_EQ(plist_dict_get_size(node), uint32_t(entries));
+            plist_dict_iter iterator = nullptr;
+            plist_dict_new_iter(node, &iterator);
+            for (int entry = 0; entry < entries; ++entry) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(node, iterator, &key, &value);
+                ASSERT_TRUE(key);
+                count(children[entry], level + 1);
+                EXPECT_EQ(std::strlen(key), document.builtBytes[children[entry]]);
+                std::free(key);
+                add(value, children[entries + entry], level + 1);
+            }
+            std::free(iterator);
+            return;
+        }
+        case RandomDocument::data: {
+            uint64_t length = 0;
+            ASSERT_TRUE(plist_get_data_ptr(node, &length));
+            EXPECT_EQ(length, document.builtBytes[object]);
+            return;
+        }
+        case RandomDocument::ascii:
+        case RandomDocument::utf16: {
+            uint64_t length = 0;
+            ASSERT_TRUE(plist_get_string_ptr(node, &length));
+            EXPECT_EQ(length, document.builtBytes[object]);
+            return;
+        }
+        default:
+            EXPECT_FALSE(plist_get_node_type(node) == PLIST_STRING || plist_get_node_type(node) == PLIST_DATA);
+            return;
+        }
+    }
+
+    void count(int object, quint64 level)
+    {
+        ++objects;
+        readBytes += document.readBytes[object];
+        ancestorChecks += level;
     }
 };
 
@@ -199,6 +287,25 @@ QByteArray collidingKey(int number, int blocks)
     return key;
 }
 
+// Three letters that keep a key in its chain of libplist's table: its hash
+// with them has the same low twelve bits.
+QByteArray suffixKeepingChain(const QByteArray& key)
+{
+    const auto hash = [](const QByteArray& text) {
+        quint32 value = 5381;
+        for (const char c : text)
+            value = value * 33 + quint32(qint32(static_cast<signed char>(c)));
+        return value & 0xFFF;
+    };
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (const char a : letters)
+        for (const char b : letters)
+            for (const char c : letters)
+                if (const QByteArray suffix = QByteArray(1, a) + b + c; hash(key + suffix) == hash(key))
+                    return suffix;
+    return {};
+}
+
 QByteArray dictionaryOfKeys(int count, bool colliding)
 {
     QByteArray entries;
@@ -209,9 +316,11 @@ QByteArray dictionaryOfKeys(int count, bool colliding)
 
 } // namespace
 
-// What the walk works out from the object table is what libplist builds,
-// node for node and byte for byte, however the objects are shared; and what
-// the document holds is each reference and each text reached once.
+// What the walk works out from the object table is what libplist builds and
+// does, node for node, however the objects are shared: the nodes, the bytes
+// of the document it reads for each (UTF-16 text whole, whatever it makes of
+// it), the levels it looks back through for each; and what the document
+// holds is each reference and each text reached once.
 TEST(PlistShape, MeasuresTheTreeLibplistBuilds)
 {
     std::mt19937 random(2026);
@@ -225,14 +334,20 @@ TEST(PlistShape, MeasuresTheTreeLibplistBuilds)
         EXPECT_EQ(shape->heldBytes, document.heldBytes);
         EXPECT_EQ(shape->movedBytes, 0u);
         EXPECT_EQ(shape->keyComparisons, 0u);
+        EXPECT_EQ(shape->comparedKeyBytes, 0u);
+        EXPECT_EQ(shape->passedNodes, 0u);
         if (shape->objects > 200'000)
             continue; // too large to build here; the sizes still agree below
         const libplist::Tree tree = libplist::parsed(document.bytes);
         ASSERT_TRUE(tree);
         const PlistTreeSize built = PlistTreeSize::of(tree.get());
         EXPECT_EQ(shape->objects, built.objects);
-        EXPECT_EQ(shape->bytes, built.bytes);
         EXPECT_EQ(shape->depth, built.depth);
+        BuiltBesideDocument beside{document};
+        beside.add(tree.get(), 0, 0);
+        EXPECT_EQ(beside.objects, built.objects);
+        EXPECT_EQ(shape->touchedBytes, beside.readBytes);
+        EXPECT_EQ(shape->ancestorChecks, beside.ancestorChecks);
         ++compared;
     }
     EXPECT_GT(compared, 950);
@@ -250,6 +365,14 @@ TEST(PlistShape, SharingMayAddAFixedAllowanceToWhatTheDocumentHolds)
         writer.integer(index + 2, 41);
     };
     const auto number = [](BinaryPlistWriter& writer, int index) { writer.boolean(index, true); };
+    // 256 KB in the document either way: libplist converts the text whole
+    // for each use, whatever UTF-8 it makes of it.
+    const auto bigUtf16 = [](BinaryPlistWriter& writer, int index) {
+        writer.utf16(index, QList<char16_t>(128 * 1024, u'\u00E9'));
+    };
+    const auto bigLoneSurrogates = [](BinaryPlistWriter& writer, int index) {
+        writer.utf16(index, QList<char16_t>(128 * 1024, char16_t(0xDC00)));
+    };
     const auto key = [](BinaryPlistWriter& writer, int index) { writer.string(index, "bundle-identifier"); };
 
     const struct {
@@ -273,6 +396,16 @@ TEST(PlistShape, SharingMayAddAFixedAllowanceToWhatTheDocumentHolds)
         {"256 KB of data used 65 times", oneObjectUsed(65, bigData), true},
         {"256 KB of data used 66 times", oneObjectUsed(66, bigData), false},
         {"256 KB of data used 2,048 times", oneObjectUsed(2048, bigData), false},
+        {"256 KB of UTF-16 used 65 times", oneObjectUsed(65, bigUtf16), true},
+        {"256 KB of UTF-16 used 66 times", oneObjectUsed(66, bigUtf16), false},
+        {"256 KB of lone UTF-16 surrogates used 65 times", oneObjectUsed(65, bigLoneSurrogates), true},
+        {"256 KB of lone UTF-16 surrogates used 66 times", oneObjectUsed(66, bigLoneSurrogates), false},
+        {"120 KB: 40,000 lone surrogates used 40,000 times", CostlyPlist::loneSurrogatesUsed(40'000, 40'000), false},
+        {"300 KB: 100,000 lone surrogates used 100,000 times", CostlyPlist::loneSurrogatesUsed(100'000, 100'000),
+         false},
+        {"a short UTF-16 key used 100,000 times",
+         oneObjectUsed(100'000, [](BinaryPlistWriter& writer, int index) { writer.utf16(index, QString("Zoë")); }),
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -286,9 +419,14 @@ TEST(PlistShape, SharingMayAddAFixedAllowanceToWhatTheDocumentHolds)
     // levels counted whatever fills the file.
     const std::optional<PlistShape> data = PlistShape::of(oneObjectUsed(2048, bigData));
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->bytes, 2048ull * 256 * 1024 + 1);
+    EXPECT_EQ(data->touchedBytes, 2048ull * 256 * 1024 + 1);
     EXPECT_EQ(data->heldBytes, 256ull * 1024 + 1);
     EXPECT_EQ(data->objects, data->heldObjects);
+    // Lone surrogates make nothing, but each use reads them all again.
+    const std::optional<PlistShape> lone = PlistShape::of(CostlyPlist::loneSurrogatesUsed(40'000, 40'000));
+    ASSERT_TRUE(lone);
+    EXPECT_EQ(lone->touchedBytes, 40'000ull * 80'000 + 14);
+    EXPECT_EQ(lone->heldBytes, 80'000ull + 14);
     const std::optional<PlistShape> filled = PlistShape::of(sharedLevelsPlist(19, 520'000));
     const std::optional<PlistShape> bare = PlistShape::of(sharedLevelsPlist(19));
     ASSERT_TRUE(filled && bare);
@@ -316,6 +454,40 @@ TEST(PlistShape, DepthIsTheDeepestPathToAnObject)
     const std::optional<PlistShape> stopped = PlistShape::of(sharedLevelsPlist(22), limits);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->depth, 6);
+}
+
+// libplist's binary reader looks back through every level above a node for
+// a cycle before building it: a million references deep down cost it as
+// much as a quarter of a billion nodes near the top. The levels may average
+// 16 a node, plus a fixed allowance of some 16 million.
+TEST(PlistShape, EachBinaryNodeCostsTheLevelsAboveIt)
+{
+    // The top at level 0; its two keys, "false" and the first array at 1;
+    // the other arrays down to `levels`; each reference below them one
+    // level deeper.
+    const auto checks = [](quint64 levels, quint64 references) {
+        return 3 + levels * (levels + 1) / 2 + references * (levels + 1);
+    };
+    const std::optional<PlistShape> deep = PlistShape::of(CostlyPlist::deepReferences(255, 1'000'000));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->ancestorChecks, checks(255, 1'000'000));
+    EXPECT_EQ(deep->objects, 255u + 1'000'000 + 4);
+
+    const struct {
+        const char* what;
+        QByteArray document;
+        bool readable;
+    } rows[] = {
+        {"1,000,000 references 255 levels deep (2 MB)", CostlyPlist::deepReferences(255, 1'000'000), false},
+        {"1,000,000 references 32 levels deep", CostlyPlist::deepReferences(32, 1'000'000), false},
+        {"1,000,000 references 31 levels deep", CostlyPlist::deepReferences(31, 1'000'000), true},
+        {"1,000,000 references 4 levels deep", CostlyPlist::deepReferences(4, 1'000'000), true},
+        {"1,000 references 255 levels deep", CostlyPlist::deepReferences(255, 1'000), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(PlistShape::isReadable(row.document), row.readable);
+    }
 }
 
 // libplist cuts a one-byte text at a NUL, keeping a shorter key or string
@@ -398,10 +570,12 @@ TEST(PlistShape, TextsLibplistWouldCutOrStopOnHaveNoShape)
 }
 
 // libplist takes each reference out of an XML text by moving all that follows
-// it, and files a dictionary's keys in 4,096 chains by twelve bits of their
-// djb2 hash: a megabyte of references in one string, or keys whose hashes
-// share those bits, take it minutes. The walk counts both as libplist spends
-// them.
+// it, looks for each new key of a dictionary among those before it, and past
+// 250 of them files them in 4,096 chains by twelve bits of their djb2 hash,
+// comparing lengths and then texts: a megabyte of references in one string,
+// or keys whose hashes share those bits, take it minutes. The walk counts
+// both as libplist spends them, each comparison of texts at the shorter
+// key's length and one more.
 TEST(PlistShape, XmlTextsAndKeysCostWhatLibplistSpendsOnThem)
 {
     // "&amp;&amp;x": the first move takes the 7 bytes after its ";" and the
@@ -416,12 +590,35 @@ TEST(PlistShape, XmlTextsAndKeysCostWhatLibplistSpendsOnThem)
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->movedBytes, 2u + 1u + 1u);
 
-    // 300 keys in one chain: the table is made at the 251st (0 + 1 + … + 250
-    // comparisons), and each later key walks the chain twice.
+    // 300 keys of 36 bytes in one chain: the table is made at the 251st
+    // (0 + 1 + … + 250 steps), and each later key walks the chain twice.
+    // Before the table each key was compared with those before it (the same
+    // 0 + 1 + … + 250), which costs bytes but takes no step along a chain.
     const std::optional<PlistShape> chain = PlistShape::of(dictionaryOfKeys(300, true));
     ASSERT_TRUE(chain);
     EXPECT_EQ(chain->keyComparisons, 31'375u + 2u * (251 + 299) * 49 / 2);
-    EXPECT_EQ(PlistShape::of(dictionaryOfKeys(250, true))->keyComparisons, 0u);
+    EXPECT_EQ(chain->comparedKeyBytes, 37u * (31'375u + chain->keyComparisons));
+    const std::optional<PlistShape> noChain = PlistShape::of(dictionaryOfKeys(250, true));
+    EXPECT_EQ(noChain->keyComparisons, 0u);
+    EXPECT_EQ(noChain->comparedKeyBytes, 37u * 31'125u);
+    // Keys of another length in the chain cost a step each: 260 keys of
+    // one chain, of 39 and 36 bytes in turn.
+    const QByteArray suffix = suffixKeepingChain(collidingKey(0, 18));
+    ASSERT_EQ(suffix.size(), 3);
+    QByteArray twoLengths;
+    for (int i = 0; i < 260; ++i)
+        twoLengths += "<key>" + collidingKey(i, 18) + (i % 2 ? "" : suffix) + "</key><true/>";
+    const std::optional<PlistShape> lengths = PlistShape::of(plistXml("<dict>" + twoLengths + "</dict>"));
+    ASSERT_TRUE(lengths);
+    // Before the table key i meets (i + 1) / 2 keys of 39 bytes and i / 2
+    // of 36; in the chain it compares the texts of those of its own length.
+    const auto chainWalk = [](quint64 i) { return i + (i % 2 ? (i / 2) * 36 : ((i + 1) / 2) * 39); };
+    quint64 expected = 0;
+    for (quint64 i = 0; i <= 250; ++i)
+        expected += (i % 2 ? 37 * i : 40 * ((i + 1) / 2) + 37 * (i / 2)) + chainWalk(i);
+    for (quint64 i = 251; i < 260; ++i)
+        expected += 2 * chainWalk(i);
+    EXPECT_EQ(lengths->comparedKeyBytes, expected);
     // A key's hash is that of its text once its references are taken out:
     // "&#97;B" is "aB".
     const auto keysOf = [](const QByteArray& first, const QByteArray& second) {
@@ -436,6 +633,13 @@ TEST(PlistShape, XmlTextsAndKeysCostWhatLibplistSpendsOnThem)
     QByteArray manyReferences;
     for (int i = 0; i < 20'000; ++i)
         manyReferences += "<string>" + QByteArray("&amp;").repeated(10) + "</string>";
+    const auto smallDictionaries = [](int count) {
+        return plistXml("<array>" + CostlyPlist::xmlDictionaryOfKeys(250, 4000, false).repeated(count) + "</array>");
+    };
+    QByteArray firstWrittenAgain = "<dict>";
+    for (int i = 0; i < 20'000; ++i)
+        firstWrittenAgain += "<key>key" + QByteArray::number(i) + "</key><true/>";
+    firstWrittenAgain += QByteArray("<key>key0</key><false/>").repeated(20'000) + "</dict>";
     const struct {
         const char* what;
         QByteArray document;
@@ -448,6 +652,86 @@ TEST(PlistShape, XmlTextsAndKeysCostWhatLibplistSpendsOnThem)
         {"40,000 ordinary keys", dictionaryOfKeys(40'000, false), true},
         {"a key in each of 40,000 dictionaries",
          plistXml("<array>" + QByteArray("<dict><key>aBaB</key><true/></dict>").repeated(40'000) + "</array>"), true},
+        // Steps along the chains, each a few reads far apart in memory.
+        {"70,000 ordinary keys", dictionaryOfKeys(70'000, false), true},
+        {"130,000 ordinary keys", dictionaryOfKeys(130'000, false), false},
+        // strcmp runs through nearly all of keys that differ only at their
+        // ends: some 32 million comparisons of 4,000 bytes.
+        {"5,700 keys of 4,000 bytes in one chain (23 MB)",
+         plistXml(CostlyPlist::xmlDictionaryOfKeys(5700, 4000, true)), false},
+        {"the same keys spread over the chains", plistXml(CostlyPlist::xmlDictionaryOfKeys(5700, 4000, false)), true},
+        // Each of the 250 keys of a dictionary is compared with those before
+        // it: 31,125 comparisons of 4,000 bytes a dictionary.
+        {"8 dictionaries of 250 keys of 4,000 bytes (8 MB)", smallDictionaries(8), true},
+        {"9 dictionaries of 250 keys of 4,000 bytes (9 MB)", smallDictionaries(9), false},
+        // Each time the last of 1,000 keys is written again libplist passes
+        // over the 1,999 nodes before its value twice.
+        {"1,000 keys, the last written again 1,049 times", plistXml(CostlyPlist::xmlKeyWrittenAgain(1000, 1049)), true},
+        {"1,000 keys, the last written again 1,050 times", plistXml(CostlyPlist::xmlKeyWrittenAgain(1000, 1050)), false},
+        {"20,000 keys, the last written again 20,000 times",
+         plistXml(CostlyPlist::xmlKeyWrittenAgain(20'000, 20'000)), false},
+        {"20,000 keys, the first written again 20,000 times", plistXml(firstWrittenAgain), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(PlistShape::isReadable(row.document), row.readable);
+    }
+
+    const std::optional<PlistShape> small = PlistShape::of(smallDictionaries(9));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->comparedKeyBytes, 9u * 31'125u * 4'001u);
+    EXPECT_EQ(small->keyComparisons, 0u);
+    const std::optional<PlistShape> again = PlistShape::of(plistXml(CostlyPlist::xmlKeyWrittenAgain(1000, 1050)));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->passedNodes, 1050u * 2 * 1999);
+}
+
+// libplist files the keys of a dictionary it read from the binary form in
+// its hash table only when a change takes it past 250 entries; the
+// preferences store changes the top one, whose keys are priced as if read
+// from XML, in one go: each walks the chain of the keys before it once.
+TEST(PlistShape, TheTopBinaryDictionaryCostsWhatFilingItsKeysWould)
+{
+    const auto topOfCollidingKeys = [](int count, bool nested) {
+        BinaryPlistWriter writer;
+        QList<std::pair<int, int>> entries;
+        for (int i = 0; i < count; ++i) {
+            writer.string(2 + i, collidingKey(i, 18));
+            entries.append({2 + i, 1});
+        }
+        writer.boolean(1, true);
+        if (!nested) {
+            writer.dictionary(0, entries);
+            return writer.document();
+        }
+        writer.dictionary(0, {{2 + count, 3 + count}});
+        writer.string(2 + count, "nested");
+        writer.dictionary(3 + count, entries);
+        return writer.document();
+    };
+    const std::optional<PlistShape> filed = PlistShape::of(topOfCollidingKeys(300, false));
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(filed->keyComparisons, 299u * 300 / 2);
+    EXPECT_EQ(filed->comparedKeyBytes, 37u * 299 * 300 / 2);
+    EXPECT_EQ(PlistShape::of(topOfCollidingKeys(249, false))->keyComparisons, 0u);
+    EXPECT_EQ(PlistShape::of(topOfCollidingKeys(250, false))->keyComparisons, 249u * 250 / 2);
+    EXPECT_EQ(PlistShape::of(topOfCollidingKeys(300, true))->keyComparisons, 0u) << "never filed";
+
+    // The comparisons of 299 keys of one chain, 44,551, fit; their bytes
+    // fit when the keys are of 23,000 bytes and not when of 25,000.
+    const struct {
+        const char* what;
+        QByteArray document;
+        bool readable;
+    } rows[] = {
+        {"5,700 keys of 4,000 bytes in one chain (23 MB)", CostlyPlist::binaryTopOfCollidingKeys(5700, 4000), false},
+        {"the same keys spread over the chains", CostlyPlist::binaryTopOfCollidingKeys(5700, 4000, false), true},
+        {"1,800 keys of 4,000 bytes in one chain", CostlyPlist::binaryTopOfCollidingKeys(1800, 4000), false},
+        {"299 keys of 23,000 bytes in one chain", CostlyPlist::binaryTopOfCollidingKeys(299, 23'000), true},
+        {"299 keys of 25,000 bytes in one chain", CostlyPlist::binaryTopOfCollidingKeys(299, 25'000), false},
+        {"5,700 keys in one chain, nested", topOfCollidingKeys(5700, true), true},
+        {"200,000 ordinary keys", CostlyPlist::binaryTopOfCollidingKeys(200'000, 26, false), false},
+        {"80,000 ordinary keys", CostlyPlist::binaryTopOfCollidingKeys(80'000, 26, false), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
