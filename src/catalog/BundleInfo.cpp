@@ -1,9 +1,9 @@
 #include "catalog/BundleInfo.h"
 
 #include "catalog/CatalogEntry.h"
+#include "platform/BoundedRead.h"
 #include "platform/PropertyList.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <climits>
@@ -17,14 +17,6 @@ constexpr qint64 propertyListByteLimit = 8 * 1024 * 1024;
 constexpr qint64 machOHeaderBytes = 4096;
 // Java class files share the universal magic; their "count" is far larger.
 constexpr quint32 maximumArchitectures = 30;
-
-QByteArray readAtMost(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(limit);
-}
 
 quint32 bigEndian32(const QByteArray& bytes, qsizetype offset)
 {
@@ -135,7 +127,7 @@ QList<qint32> BundleInfo::machOArchitectures(const QByteArray& header)
 
 QList<qint32> BundleInfo::architectures(const QString& executablePath)
 {
-    return machOArchitectures(readAtMost(executablePath, machOHeaderBytes));
+    return machOArchitectures(platform::BoundedRead::start(executablePath, machOHeaderBytes).bytes);
 }
 
 } // namespace tolva

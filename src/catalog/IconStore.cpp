@@ -5,6 +5,7 @@
 #include "catalog/PageMetadata.h"
 #include "model/Settings.h"
 #include "model/Uniqued.h"
+#include "platform/BoundedRead.h"
 #include "system/Http.h"
 #include "system/UrlError.h"
 #include "system/WorkerThread.h"
@@ -13,7 +14,6 @@
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPromise>
@@ -124,14 +124,6 @@ std::optional<QImage> readThumbnail(const QByteArray& bytes, int size)
     return image;
 }
 
-QByteArray readFileAtMost(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return {};
-    return file.read(limit);
-}
-
 bool writeAtomically(const QString& path, const QByteArray& contents)
 {
     QSaveFile file(path);
@@ -153,13 +145,12 @@ struct DiskState {
 DiskState readDisk(const QString& file, const QString& marker)
 {
     DiskState state;
-    const QFileInfo info(file);
-    if (info.isFile() && info.isReadable()) {
-        QFile reading(file);
-        if (reading.open(QIODevice::ReadOnly)) {
-            state.icon = reading.readAll();
-            return state;
-        }
+    // Only downloads are kept, each smaller than `iconByteLimit`: anything
+    // larger is no icon of ours and is fetched again.
+    platform::BoundedRead cached = platform::BoundedRead::whole(file, IconStore::iconByteLimit);
+    if (cached.isRead()) {
+        state.icon = std::move(cached.bytes);
+        return state;
     }
     const QFileInfo markerInfo(marker);
     if (markerInfo.exists()) {
@@ -323,7 +314,7 @@ QCoro::Task<std::optional<IconStore::Icon>> IconStore::installedAppIcon(QString 
         const auto iconPath = info ? info->iconPath(bundlePath) : std::nullopt;
         if (!iconPath)
             return std::nullopt;
-        const auto image = decode(readFileAtMost(*iconPath, iconFileByteLimit), size);
+        const auto image = decode(platform::BoundedRead::whole(*iconPath, iconFileByteLimit).bytes, size);
         if (!image)
             return std::nullopt;
         return Icon{*image, Source::installedApp};

@@ -2,7 +2,24 @@
 
 #include <QCoreApplication>
 
+#include <new>
+#include <stdexcept>
+
 namespace tolva {
+namespace {
+
+// The sentence for an error from outside the program. Memory that ran out
+// says only "std::bad_alloc", and a container asked for more than it can
+// hold "vector::reserve": both get a sentence the user can act on.
+QString outsideErrorSentence(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error) || dynamic_cast<const std::length_error*>(&error))
+        return QCoreApplication::translate("Error", "There isn’t enough memory to finish this.");
+    const QString what = QString::fromUtf8(error.what());
+    return what.isEmpty() ? QCoreApplication::translate("Error", "The operation couldn’t be completed.") : what;
+}
+
+} // namespace
 
 const char* Error::what() const noexcept
 {
@@ -24,16 +41,14 @@ QString userMessage(const std::exception& error)
 {
     if (auto tolvaError = dynamic_cast<const Error*>(&error))
         return tolvaError->userMessage();
-    const QString what = QString::fromUtf8(error.what());
-    return what.isEmpty() ? QCoreApplication::translate("Error", "The operation couldn’t be completed.") : what;
+    return outsideErrorSentence(error);
 }
 
 QString localizedDescription(const std::exception& error)
 {
     if (auto tolvaError = dynamic_cast<const Error*>(&error))
         return tolvaError->description();
-    const QString what = QString::fromUtf8(error.what());
-    return what.isEmpty() ? QCoreApplication::translate("Error", "The operation couldn’t be completed.") : what;
+    return outsideErrorSentence(error);
 }
 
 QString userMessage(const std::exception_ptr& error)

@@ -35,7 +35,9 @@ QString userMessage(const std::exception_ptr& error);
 
 // The error's own description, without the application's wording of
 // userMessage: what the platform would show for it. For an error from
-// outside the program, its what() text.
+// outside the program, its what() text; memory that ran out (std::bad_alloc,
+// or std::length_error from a container's size) has a sentence of its own,
+// in both.
 QString localizedDescription(const std::exception& error);
 QString localizedDescription(const std::exception_ptr& error);
 

@@ -1,11 +1,16 @@
 #include "platform/ComputerName.h"
 
-#include <QFile>
+#include "platform/BoundedRead.h"
+
+#include <QStringList>
 #include <QSysInfo>
 
 namespace tolva::platform {
 
 namespace {
+
+// A few lines of KEY=value; anything far larger is not that file.
+constexpr qint64 machineInfoByteLimit = 64 * 1024;
 
 // A value as a shell would read it: double quotes with backslash escapes,
 // single quotes taken literally, backslash escapes outside quotes.
@@ -52,9 +57,9 @@ MachineInfoComputerName::MachineInfoComputerName(QString machineInfoFile, HostNa
 
 std::optional<QString> MachineInfoComputerName::name() const
 {
-    QFile file(m_machineInfoFile);
-    if (file.open(QIODevice::ReadOnly)) {
-        if (std::optional<QString> pretty = prettyHostName(file.readAll()))
+    const BoundedRead file = BoundedRead::whole(m_machineInfoFile, machineInfoByteLimit);
+    if (file.isRead()) {
+        if (std::optional<QString> pretty = prettyHostName(file.bytes))
             return pretty;
     }
     const QString host = m_hostName().trimmed();

@@ -1,6 +1,7 @@
 #include "platform/FakeSecretStore.h"
 
-#include <QFile>
+#include "platform/BoundedRead.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,12 @@
 #include <algorithm>
 
 namespace tolva::platform {
+namespace {
+
+// A test's handful of secrets.
+constexpr qint64 storeByteLimit = 16 * 1024 * 1024;
+
+} // namespace
 
 FakeSecretStore::FakeSecretStore(QString file)
     : m_file(std::move(file))
@@ -20,10 +27,10 @@ void FakeSecretStore::load()
     if (m_file.isEmpty())
         return;
     m_entries.clear();
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead file = BoundedRead::whole(m_file, storeByteLimit);
+    if (!file.isRead())
         return;
-    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+    for (const QJsonValue& value : QJsonDocument::fromJson(file.bytes).array()) {
         const QJsonObject object = value.toObject();
         m_entries.append({{object.value(QStringLiteral("service")).toString(),
                            object.value(QStringLiteral("account")).toString()},

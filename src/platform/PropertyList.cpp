@@ -1,8 +1,8 @@
 #include "platform/PropertyList.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/PlistShape.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -33,21 +33,17 @@ PropertyList::File PropertyList::readFile(const QString& path, qint64 byteLimit)
 
 PropertyList::Bytes PropertyList::readBytes(const QString& path, qint64 byteLimit)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return {FileState::missing, {}};
     // libplist takes no more than 32 bits of length: a larger file is
     // refused before it is read.
-    const qint64 limit = byteLimit == noByteLimit ? qint64(std::numeric_limits<uint32_t>::max())
-                                                  : std::min<qint64>(byteLimit, std::numeric_limits<uint32_t>::max());
-    QFile file(path);
-    if (!info.isFile() || info.size() > limit || !file.open(QIODevice::ReadOnly))
+    constexpr qint64 largest = std::numeric_limits<uint32_t>::max();
+    const qint64 limit = byteLimit == noByteLimit ? largest : std::min(byteLimit, largest);
+    BoundedRead file = BoundedRead::whole(path, limit);
+    // A link to nothing is something at the path, though nothing to read.
+    if (file.outcome == BoundedRead::Outcome::missing && !QFileInfo(path).isSymLink())
+        return {FileState::missing, {}};
+    if (!file.isRead())
         return {FileState::unreadable, {}};
-    // One byte past the limit tells a file at the limit from one that grew.
-    QByteArray bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
-        return {FileState::unreadable, {}};
-    return {FileState::read, std::move(bytes)};
+    return {FileState::read, std::move(file.bytes)};
 }
 
 PropertyList::File PropertyList::parse(Bytes bytes)

@@ -27,7 +27,8 @@ public:
     // A file read whole: missing only where nothing is at the path, and
     // unreadable when it can't be opened, is no property list, can't be read
     // safely or is larger than `byteLimit` (or than the 4 GB libplist can
-    // take), which is told from its size without reading it.
+    // take), which is told from its size without reading it. The read sets
+    // aside what the file holds, never the limit (`BoundedRead`).
     struct File;
     static File readFile(const QString& path, qint64 byteLimit = noByteLimit);
     static constexpr qint64 noByteLimit = -1;

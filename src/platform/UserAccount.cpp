@@ -1,5 +1,7 @@
 #include "platform/UserAccount.h"
 
+#include "platform/BoundedRead.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -58,10 +60,10 @@ std::optional<QString> privateFolder()
 
 QByteArray processIdentity(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
+    // One line of numbers and the command's name: a few hundred bytes,
+    // though the file's size says 0.
+    constexpr qint64 statByteLimit = 64 * 1024;
+    const QByteArray line = BoundedRead::whole(QStringLiteral("/proc/%1/stat").arg(pid), statByteLimit).bytes;
     // The command name in parentheses may hold spaces; fields count on from
     // the last closing parenthesis, which is followed by field 3.
     const qsizetype close = line.lastIndexOf(')');

@@ -1,5 +1,6 @@
 #include "system/DataFile.h"
 
+#include "platform/BoundedRead.h"
 #include "system/FileReadError.h"
 #include "system/FileSystemError.h"
 #include "system/FileWriteError.h"
@@ -10,13 +11,11 @@
 #include <QLocale>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -24,76 +23,12 @@ namespace tolva::dataFile {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int fd;
-    explicit Descriptor(int fd)
-        : fd(fd)
-    {
-    }
-    Descriptor(Descriptor&& other) noexcept
-        : fd(std::exchange(other.fd, -1))
-    {
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+using platform::BoundedRead;
+using Outcome = BoundedRead::Outcome;
 
 [[noreturn]] void failRead(const QString& file, int errorNumber)
 {
     throw FileReadError(FileReadError::caseFor(errorNumber), file, QString::fromLocal8Bit(std::strerror(errorNumber)));
-}
-
-// Opens for reading without blocking, so that a pipe in the file's place
-// can't hold the caller; the callers refuse anything but a regular file.
-// None for a missing file when `missingIsNone`; any other failure throws.
-std::optional<Descriptor> openToRead(const QByteArray& path, const QString& file, bool missingIsNone)
-{
-    Descriptor descriptor(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (descriptor.fd < 0) {
-        if (errno == ENOENT && missingIsNone)
-            return std::nullopt;
-        failRead(file, errno);
-    }
-    return descriptor;
-}
-
-struct stat statusOf(const Descriptor& descriptor, const QString& file)
-{
-    struct stat status {};
-    if (::fstat(descriptor.fd, &status) != 0)
-        failRead(file, errno);
-    return status;
-}
-
-// Everything to the end; none once more than `limit` bytes have come (a
-// file that grew after it was measured).
-std::optional<QByteArray> readAll(const Descriptor& descriptor, const QString& file, qint64 expectedSize,
-                                  std::optional<qint64> limit)
-{
-    QByteArray bytes;
-    bytes.reserve(qsizetype(expectedSize));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(descriptor.fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failRead(file, errno);
-        }
-        bytes.append(buffer, count);
-        if (limit && bytes.size() > *limit)
-            return std::nullopt;
-    }
-    return bytes;
 }
 
 } // namespace
@@ -112,18 +47,23 @@ std::optional<QByteArray> read(const QString& file, platform::CloudDownloads& do
         throw FileReadError::stillDownloading(file);
     }
 
-    const std::optional<Descriptor> descriptor = openToRead(QFile::encodeName(file), file, true);
-    if (!descriptor)
+    BoundedRead reading =
+        BoundedRead::whole(QFile::encodeName(file), maximumSize.value_or(std::numeric_limits<qint64>::max()));
+    switch (reading.outcome) {
+    case Outcome::read:
+        return std::move(reading.bytes);
+    case Outcome::missing:
         return std::nullopt;
-    const struct stat status = statusOf(*descriptor, file);
-    if (!S_ISREG(status.st_mode))
+    case Outcome::folder:
+    case Outcome::notAFile:
         throw FileReadError(FileReadError::Case::unknown, file, QStringLiteral("not a regular file"));
-    if (maximumSize && status.st_size > *maximumSize)
-        throw notARegularFile(file, *maximumSize);
-    std::optional<QByteArray> bytes = readAll(*descriptor, file, status.st_size, maximumSize);
-    if (!bytes)
-        throw notARegularFile(file, *maximumSize);
-    return bytes;
+    case Outcome::tooLarge:
+        // Without a maximum only what no memory can hold.
+        throw notARegularFile(file, maximumSize.value_or(std::numeric_limits<qint64>::max()));
+    case Outcome::failed:
+        break;
+    }
+    failRead(file, reading.errorNumber);
 }
 
 std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSize)
@@ -133,11 +73,19 @@ std::optional<QByteArray> readRegularFile(const QString& file, qint64 maximumSiz
 
 std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& file, qint64 maximumSize)
 {
-    const std::optional<Descriptor> descriptor = openToRead(path, file, false);
-    const struct stat status = statusOf(*descriptor, file);
-    if (!S_ISREG(status.st_mode) || status.st_size > maximumSize)
+    BoundedRead reading = BoundedRead::whole(path, maximumSize);
+    switch (reading.outcome) {
+    case Outcome::read:
+        return std::move(reading.bytes);
+    case Outcome::folder:
+    case Outcome::notAFile:
+    case Outcome::tooLarge:
         return std::nullopt;
-    return readAll(*descriptor, file, status.st_size, maximumSize);
+    case Outcome::missing:
+    case Outcome::failed:
+        break;
+    }
+    failRead(file, reading.errorNumber);
 }
 
 FileReadError notARegularFile(const QString& file, qint64 maximumSize)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <new>
 
 using namespace tolva;
 using namespace tolva::testing;
@@ -236,6 +237,22 @@ TEST_F(RunStep, AThrownErrorOverSeveralLinesKeepsItsLines)
     EXPECT_EQ(outcome, StepOutcome::failed(-1, reason));
     EXPECT_EQ(log, (QStringList{"    Downloading " + repository + u'\u2026', "    Cloning into '/tmp/copy'...", "    ",
                                 "    fatal: unable to access 'https://host.invalid/dotfiles.git/'"}));
+}
+
+// Memory that runs out in a step's work is told in a sentence, in the
+// outcome as in the log, rather than as "std::bad_alloc".
+TEST_F(RunStep, MemoryThatRanOutIsToldInASentence)
+{
+    home.preferences->afterSet = [](const platform::FakePreferencesStore::Key&) { throw std::bad_alloc(); };
+    QStringList log;
+    model->setRunLog([&log](const QString& line) { log.append(line); });
+    const Action action = Action::preferences(QUuid::createUuid(), {{QStringLiteral("com.apple.dock"),
+                                                                      QStringLiteral("autohide"),
+                                                                      MacPreferenceValue::boolean(true)}});
+
+    const QString sentence = QStringLiteral("There isn’t enough memory to finish this.");
+    EXPECT_EQ(runStep(action, std::nullopt), StepOutcome::failed(-1, {sentence}));
+    EXPECT_TRUE(log.contains(QStringLiteral("    ") + sentence)) << log.join(u'\n').toStdString();
 }
 
 TEST_F(RunStep, PreferencesStepAppliesThroughTheModelsStore)

@@ -20,13 +20,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <new>
 #include <stdexcept>
+#include <vector>
 
 using namespace tolva;
 
 namespace {
 
 const QString generic = QStringLiteral("The operation couldn’t be completed.");
+const QString outOfMemory = QStringLiteral("There isn’t enough memory to finish this.");
 
 // The one sentence the user sees for every kind of error the program throws,
 // through both ways of handing an error over.
@@ -115,6 +119,12 @@ TEST(UserMessage, EveryRowOfTheTable)
          QStringLiteral("The Internet connection appears to be offline.")},
         {"an error from outside", [] { throw std::runtime_error("disk quota exceeded"); },
          QStringLiteral("disk quota exceeded")},
+        {"memory ran out", [] { throw std::bad_alloc(); }, outOfMemory},
+        {"an array's length beyond memory", [] { throw std::bad_array_new_length(); }, outOfMemory},
+        {"a container asked for more than it holds",
+         [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); }, outOfMemory},
+        {"a Qt container beyond memory", [] { QByteArray().reserve(std::numeric_limits<qsizetype>::max() / 2); },
+         outOfMemory},
     };
     for (const auto& row : rows) {
         std::exception_ptr thrown;
@@ -130,6 +140,27 @@ TEST(UserMessage, EveryRowOfTheTable)
         } catch (const std::exception& error) {
             EXPECT_EQ(userMessage(error), row.sentence) << row.row;
         }
+    }
+}
+
+// An error from outside the program reads the same in the platform's
+// wording as in the application's: its own text, or the sentence for memory
+// that ran out.
+TEST(UserMessage, OutsideErrorsReadTheSameAsTheirDescription)
+{
+    const struct {
+        const char* row;
+        std::exception_ptr error;
+        QString sentence;
+    } rows[] = {
+        {"memory ran out", std::make_exception_ptr(std::bad_alloc()), outOfMemory},
+        {"a container's size", std::make_exception_ptr(std::length_error("vector::reserve")), outOfMemory},
+        {"anything else", std::make_exception_ptr(std::runtime_error("disk quota exceeded")),
+         QStringLiteral("disk quota exceeded")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(localizedDescription(row.error), row.sentence) << row.row;
+        EXPECT_EQ(userMessage(row.error), row.sentence) << row.row;
     }
 }
 

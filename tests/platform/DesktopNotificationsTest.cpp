@@ -8,7 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusServer>
 #include <QObject>
-#include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -63,10 +63,12 @@ private:
 };
 
 // A private peer-to-peer bus: the service on one end, the program's
-// notifications on the other.
+// notifications on the other. Its socket has an abstract name, which no
+// file holds: a path under a long TMPDIR would pass the 108 bytes a
+// socket's path may have.
 struct PeerBus {
-    QTemporaryDir folder;
-    QDBusServer server{QStringLiteral("unix:dir=") + folder.path()};
+    QDBusServer server{QStringLiteral("unix:abstract=tolva-notifications-")
+                       + QUuid::createUuid().toString(QUuid::WithoutBraces)};
     NotificationService service;
     std::optional<QDBusConnection> client;
 
