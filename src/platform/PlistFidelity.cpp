@@ -1,5 +1,6 @@
 #include "platform/PlistFidelity.h"
 
+#include "platform/BinaryPlistLayout.h"
 #include "platform/PlistNode.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -87,23 +89,19 @@ bool isBoolean(plist_t node, bool value)
     return bool(held) == value;
 }
 
-// The binary form, read from its trailer: the last 32 bytes say how wide
-// offsets and references are, how many objects there are, which is the top
-// and where the table of their offsets starts. Objects lie before it.
+// The binary form, object by object beside the tree.
 class BinaryDocument {
 public:
-    explicit BinaryDocument(QByteArrayView bytes)
-        : m_bytes(bytes)
+    explicit BinaryDocument(const BinaryPlistLayout& layout)
+        : m_layout(layout)
     {
     }
 
-    bool holds(plist_t tree)
+    bool holds(plist_t tree) const
     {
-        if (!readTrailer())
-            return false;
         // Each pair is an object and the node that must hold it; the tree is
         // finite, so the walk is too, however the document shares objects.
-        std::vector<std::pair<quint64, plist_t>> pending{{m_top, tree}};
+        std::vector<std::pair<quint64, plist_t>> pending{{m_layout.top(), tree}};
         while (!pending.empty()) {
             const auto [index, node] = pending.back();
             pending.pop_back();
@@ -114,177 +112,111 @@ public:
     }
 
 private:
-    struct Object {
-        int type = 0;
-        int nibble = 0;
-        quint64 count = 0; // of the bytes, characters or entries that follow
-        quint64 at = 0; // where they start
-    };
+    using Pending = std::vector<std::pair<quint64, plist_t>>;
 
-    // A big-endian number of `size` bytes at `at`, if it lies before the
-    // offset table.
-    std::optional<quint64> number(quint64 at, int size, quint64 end) const
+    // The text of a string object: a one-byte text must be ASCII, UTF-16
+    // must pair every surrogate.
+    std::optional<QByteArray> text(BinaryPlistLayout::Marker marker) const
     {
-        if (size < 1 || size > 8 || at > end || end - at < quint64(size))
+        const std::optional<quint64> count = m_layout.count(marker);
+        if (!count)
             return std::nullopt;
-        quint64 value = 0;
-        for (int i = 0; i < size; ++i)
-            value = value << 8 | quint8(m_bytes[qsizetype(at) + i]);
-        return value;
-    }
-    std::optional<quint64> number(quint64 at, int size) const { return number(at, size, m_table); }
-
-    bool readTrailer()
-    {
-        constexpr quint64 headerSize = 8;
-        constexpr quint64 trailerSize = 32;
-        const quint64 size = quint64(m_bytes.size());
-        if (size < headerSize + trailerSize)
-            return false;
-        const quint64 trailer = size - trailerSize;
-        m_offsetSize = quint8(m_bytes[qsizetype(trailer) + 6]);
-        m_referenceSize = quint8(m_bytes[qsizetype(trailer) + 7]);
-        const auto count = number(trailer + 8, 8, size);
-        const auto top = number(trailer + 16, 8, size);
-        const auto table = number(trailer + 24, 8, size);
-        if (!count || !top || !table || *top >= *count || *table < headerSize || *table >= trailer
-            || m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8
-            || *count > (trailer - *table) / quint64(m_offsetSize))
-            return false;
-        m_objectCount = *count;
-        m_top = *top;
-        m_table = *table;
-        return true;
-    }
-
-    std::optional<Object> object(quint64 index) const
-    {
-        if (index >= m_objectCount)
-            return std::nullopt;
-        const auto offset = number(m_table + index * quint64(m_offsetSize), m_offsetSize,
-                                   m_table + m_objectCount * quint64(m_offsetSize));
-        const auto marker = offset ? number(*offset, 1) : std::nullopt;
-        if (!marker || *offset < 8)
-            return std::nullopt;
-        Object object{int(*marker >> 4), int(*marker & 0x0F), quint64(*marker & 0x0F), *offset + 1};
-        const bool counted = object.type == 0x4 || object.type == 0x5 || object.type == 0x6 || object.type == 0xA
-            || object.type == 0xD;
-        if (counted && object.nibble == 0x0F) {
-            // The count follows as an integer object of 1, 2, 4 or 8 bytes.
-            const auto countMarker = number(object.at, 1);
-            if (!countMarker || (*countMarker >> 4) != 0x1 || (*countMarker & 0x0F) > 3)
+        if (marker.type == 0x5) {
+            if (!m_layout.fits(marker.at, *count))
                 return std::nullopt;
-            const int size = 1 << (*countMarker & 0x0F);
-            const auto count = number(object.at + 1, size);
-            if (!count)
-                return std::nullopt;
-            object.count = *count;
-            object.at += 1 + quint64(size);
-        }
-        return object;
-    }
-
-    bool fits(const Object& object, quint64 size) const
-    {
-        return object.at <= m_table && m_table - object.at >= size;
-    }
-
-    // A one-byte text must be ASCII; UTF-16 must pair every surrogate.
-    std::optional<QByteArray> text(const Object& object) const
-    {
-        if (object.type == 0x5) {
-            if (!fits(object, object.count))
-                return std::nullopt;
-            const QByteArrayView bytes = m_bytes.sliced(qsizetype(object.at), qsizetype(object.count));
+            const QByteArrayView bytes = m_layout.bytes(marker.at, *count);
             if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) >= 0x80; }))
                 return std::nullopt;
             return bytes.toByteArray();
         }
-        if (object.type != 0x6 || object.count > m_table / 2 || !fits(object, object.count * 2))
+        if (marker.type != 0x6 || *count > m_layout.table() / 2 || !m_layout.fits(marker.at, *count * 2))
             return std::nullopt;
-        QString units(qsizetype(object.count), Qt::Uninitialized);
-        qFromBigEndian<char16_t>(m_bytes.data() + object.at, qsizetype(object.count), units.data());
+        QString units(qsizetype(*count), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(m_layout.bytes(marker.at, *count * 2).data(), qsizetype(*count), units.data());
         if (!QStringView(units).isValidUtf16())
             return std::nullopt;
         return units.toUtf8();
     }
 
-    std::optional<quint64> reference(const Object& container, quint64 entry) const
+    std::optional<quint64> reference(quint64 references, quint64 entry) const
     {
-        const auto index = number(container.at + entry * quint64(m_referenceSize), m_referenceSize);
-        if (!index || *index >= m_objectCount)
+        const std::optional<quint64> index = m_layout.reference(references, entry);
+        if (!index || *index >= m_layout.objectCount())
             return std::nullopt;
         return index;
     }
 
-    bool compare(quint64 index, plist_t node, std::vector<std::pair<quint64, plist_t>>& pending) const
+    bool compare(quint64 index, plist_t node, Pending& pending) const
     {
-        const std::optional<Object> found = object(index);
-        if (!found || !node)
+        std::optional<BinaryPlistLayout::Marker> marker = m_layout.marker(index);
+        if (!marker || !node)
             return false;
-        const Object& object = *found;
-        switch (object.type) {
+        const quint64 at = marker->at;
+        switch (marker->type) {
         case 0x0:
-            return (object.nibble == 0x8 || object.nibble == 0x9) && isBoolean(node, object.nibble == 0x9);
+            return (marker->nibble == 0x8 || marker->nibble == 0x9) && isBoolean(node, marker->nibble == 0x9);
         case 0x1: {
-            if (object.nibble > 4)
+            if (marker->nibble > 4)
                 return false;
-            if (object.nibble == 4) {
+            if (marker->nibble == 4) {
                 // Sixteen bytes: libplist keeps the low eight, as unsigned.
-                const auto high = number(object.at, 8);
-                const auto low = number(object.at + 8, 8);
+                const auto high = m_layout.number(at, 8);
+                const auto low = m_layout.number(at + 8, 8);
                 return high && low && *high == 0 && isInteger(node, {*low, true});
             }
-            const auto value = number(object.at, 1 << object.nibble);
+            const auto value = m_layout.number(at, 1 << marker->nibble);
             return value && isInteger(node, {*value, false});
         }
         case 0x2: {
-            const auto bits = number(object.at, object.nibble == 2 ? 4 : 8);
-            if (!bits || (object.nibble != 2 && object.nibble != 3))
+            if (marker->nibble != 2 && marker->nibble != 3)
                 return false;
-            return isReal(node, object.nibble == 2 ? double(std::bit_cast<float>(quint32(*bits)))
-                                                   : std::bit_cast<double>(*bits));
+            const auto bits = m_layout.number(at, 1 << marker->nibble);
+            return bits
+                && isReal(node, marker->nibble == 2 ? double(std::bit_cast<float>(quint32(*bits)))
+                                                    : std::bit_cast<double>(*bits));
         }
         case 0x3: {
-            const auto bits = number(object.at, 8);
-            return object.nibble == 3 && bits && isDate(node, std::bit_cast<double>(*bits));
+            const auto bits = m_layout.number(at, 8);
+            return marker->nibble == 3 && bits && isDate(node, std::bit_cast<double>(*bits));
         }
-        case 0x4:
-            return fits(object, object.count)
-                && isData(node, m_bytes.sliced(qsizetype(object.at), qsizetype(object.count)));
+        case 0x4: {
+            const std::optional<quint64> count = m_layout.count(*marker);
+            return count && m_layout.fits(marker->at, *count) && isData(node, m_layout.bytes(marker->at, *count));
+        }
         case 0x5:
         case 0x6: {
-            const std::optional<QByteArray> bytes = text(object);
+            const std::optional<QByteArray> bytes = text(*marker);
             return bytes && isText(node, *bytes);
         }
         case 0x8: {
             uint64_t value = 0;
-            const auto held = number(object.at, object.nibble + 1);
+            const auto held = m_layout.number(at, marker->nibble + 1);
             if (!held || plist_get_node_type(node) != PLIST_UID)
                 return false;
             plist_get_uid_val(node, &value);
             return value == *held;
         }
         case 0xA:
-            return array(object, node, pending);
+            return array(*marker, node, pending);
         case 0xD:
-            return dictionary(object, node, pending);
+            return dictionary(*marker, node, pending);
         default: // sets, nulls, fills and what libplist doesn't read
             return false;
         }
     }
 
-    bool array(const Object& object, plist_t node, std::vector<std::pair<quint64, plist_t>>& pending) const
+    bool array(BinaryPlistLayout::Marker marker, plist_t node, Pending& pending) const
     {
-        if (plist_get_node_type(node) != PLIST_ARRAY || plist_array_get_size(node) != object.count)
+        const std::optional<quint64> count = m_layout.count(marker);
+        if (!count || plist_get_node_type(node) != PLIST_ARRAY || plist_array_get_size(node) != *count)
             return false;
         plist_array_iter iterator = nullptr;
         plist_array_new_iter(node, &iterator);
         const std::unique_ptr<void, decltype(&std::free)> owned(iterator, &std::free);
-        for (quint64 entry = 0; entry < object.count; ++entry) {
+        for (quint64 entry = 0; entry < *count; ++entry) {
             plist_t item = nullptr;
             plist_array_next_item(node, iterator, &item);
-            const auto index = reference(object, entry);
+            const auto index = reference(marker.at, entry);
             if (!item || !index)
                 return false;
             pending.emplace_back(*index, item);
@@ -293,19 +225,20 @@ private:
     }
 
     // Keys are listed first, then the values in the same order.
-    bool dictionary(const Object& object, plist_t node, std::vector<std::pair<quint64, plist_t>>& pending) const
+    bool dictionary(BinaryPlistLayout::Marker marker, plist_t node, Pending& pending) const
     {
-        if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != object.count)
+        const std::optional<quint64> count = m_layout.count(marker);
+        if (!count || plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != *count)
             return false;
         plist_dict_iter iterator = nullptr;
         plist_dict_new_iter(node, &iterator);
         const std::unique_ptr<void, decltype(&std::free)> owned(iterator, &std::free);
-        for (quint64 entry = 0; entry < object.count; ++entry) {
+        for (quint64 entry = 0; entry < *count; ++entry) {
             plist_t value = nullptr;
             plist_dict_next_item(node, iterator, nullptr, &value);
-            const auto keyIndex = reference(object, entry);
-            const auto valueIndex = reference(object, object.count + entry);
-            const std::optional<Object> key = keyIndex ? this->object(*keyIndex) : std::nullopt;
+            const auto keyIndex = reference(marker.at, entry);
+            const auto valueIndex = reference(marker.at, *count + entry);
+            const auto key = keyIndex ? m_layout.marker(*keyIndex) : std::nullopt;
             if (!value || !valueIndex || !key)
                 return false;
             const std::optional<QByteArray> keyText = text(*key);
@@ -316,12 +249,7 @@ private:
         return true;
     }
 
-    const QByteArrayView m_bytes;
-    int m_offsetSize = 0;
-    int m_referenceSize = 0;
-    quint64 m_objectCount = 0;
-    quint64 m_top = 0;
-    quint64 m_table = 0;
+    const BinaryPlistLayout& m_layout;
 };
 
 // The text of a value without the whitespace XML puts around it.
@@ -596,8 +524,10 @@ bool holdsExactly(QByteArrayView document, plist_t tree)
     if (!tree)
         return false;
     // libplist takes a document for binary by these eight bytes alone.
-    if (document.startsWith("bplist00"))
-        return BinaryDocument(document).holds(tree);
+    if (document.startsWith("bplist00")) {
+        const std::optional<BinaryPlistLayout> layout = BinaryPlistLayout::of(document);
+        return layout && BinaryDocument(*layout).holds(tree);
+    }
     return XmlDocument(document).holds(tree);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/PlistShape.h"
 
+#include "platform/BinaryPlistLayout.h"
+
 #include <QHash>
 #include <QList>
 
@@ -28,18 +30,6 @@ quint64 plus(quint64 a, quint64 b)
 quint64 times(quint64 a, quint64 b)
 {
     return a != 0 && b > saturated / a ? saturated : std::min(a * b, saturated);
-}
-
-// A big-endian unsigned number of `size` bytes at `offset` of `bytes`, if it
-// lies before `end`.
-std::optional<quint64> readNumber(QByteArrayView bytes, quint64 offset, int size, quint64 end)
-{
-    if (size < 1 || size > 8 || offset > end || end - offset < quint64(size))
-        return std::nullopt;
-    quint64 value = 0;
-    for (int i = 0; i < size; ++i)
-        value = (value << 8) | quint8(bytes.at(qsizetype(offset) + i));
-    return value;
 }
 
 // libplist's hash of a key: djb2 over its bytes, each taken as a signed char.
@@ -158,9 +148,10 @@ public:
     // walked is a cycle.
     std::optional<PlistShape> measure(int depthLimit)
     {
-        if (!readTrailer())
+        m_layout = BinaryPlistLayout::of(m_document);
+        if (!m_layout)
             return std::nullopt;
-        const qsizetype count = qsizetype(m_objectCount);
+        const qsizetype count = qsizetype(m_layout->objectCount());
         m_state = QList<quint8>(count, unvisited);
         m_height = QList<qint32>(count, 0);
         m_expandedObjects = QList<quint64>(count, 0);
@@ -170,7 +161,7 @@ public:
         PlistShape shape;
         shape.heldObjects = 1; // the top, which no reference holds
         std::vector<Frame> stack;
-        if (!enter(m_top, stack, shape))
+        if (!enter(m_layout->top(), stack, shape))
             return std::nullopt;
         const std::optional<Frame> top = stack.empty() ? std::nullopt : std::optional<Frame>(stack.front());
         while (!stack.empty()) {
@@ -182,7 +173,7 @@ public:
             Frame& frame = stack.back();
             if (frame.next < frame.entries) {
                 const std::optional<quint64> child = reference(frame, frame.next++);
-                if (!child || *child >= m_objectCount || m_state[qsizetype(*child)] == onPath)
+                if (!child || *child >= m_layout->objectCount() || m_state[qsizetype(*child)] == onPath)
                     return std::nullopt;
                 if (m_state[qsizetype(*child)] == unvisited && !enter(*child, stack, shape))
                     return std::nullopt;
@@ -211,7 +202,7 @@ public:
             m_expandedChecks[index] = checks;
             m_state[index] = done;
         }
-        const qsizetype topIndex = qsizetype(m_top);
+        const qsizetype topIndex = qsizetype(m_layout->top());
         shape.depth = m_height[topIndex];
         shape.objects = m_expandedObjects[topIndex];
         shape.touchedBytes = m_expandedBytes[topIndex];
@@ -260,61 +251,19 @@ private:
     // The text libplist makes of a key, or nothing if it isn't a string.
     std::optional<QByteArray> keyText(quint64 index) const
     {
-        const std::optional<quint64> offset = readNumber(m_document, m_table + index * m_offsetSize, m_offsetSize, m_table
-                                                         + m_objectCount * m_offsetSize);
-        const std::optional<quint64> marker = offset ? readNumber(m_document, *offset, 1, m_table) : std::nullopt;
-        if (!marker || ((*marker >> 4) != 0x5 && (*marker >> 4) != 0x6))
+        std::optional<BinaryPlistLayout::Marker> marker = m_layout->marker(index);
+        if (!marker || (marker->type != 0x5 && marker->type != 0x6))
             return std::nullopt;
-        quint64 at = *offset + 1;
-        const std::optional<quint64> count = (*marker & 0x0F) == 0x0F ? extendedCount(at)
-                                                                      : std::optional<quint64>(*marker & 0x0F);
+        const std::optional<quint64> count = m_layout->count(*marker);
         // Measured already: the text lies before the offset table.
-        if ((*marker >> 4) == 0x5)
-            return m_document.sliced(qsizetype(at), qsizetype(*count)).toByteArray();
-        return utf8Of(m_document.sliced(qsizetype(at), qsizetype(*count * 2)));
+        if (marker->type == 0x5)
+            return m_layout->bytes(marker->at, *count).toByteArray();
+        return utf8Of(m_layout->bytes(marker->at, *count * 2));
     }
 
     std::optional<quint64> reference(const Frame& frame, quint64 entry) const
     {
-        return readNumber(m_document, frame.references + entry * m_referenceSize, m_referenceSize, m_table);
-    }
-
-    // The trailer, checked as libplist checks it: objects and references
-    // lie before the offset table, the table before the trailer.
-    bool readTrailer()
-    {
-        constexpr int headerSize = 8;
-        constexpr int trailerSize = 32;
-        const quint64 size = quint64(m_document.size());
-        if (size < headerSize + trailerSize)
-            return false;
-        const quint64 trailer = size - trailerSize;
-        m_offsetSize = quint8(m_document.at(qsizetype(trailer) + 6));
-        m_referenceSize = quint8(m_document.at(qsizetype(trailer) + 7));
-        const std::optional<quint64> objectCount = readNumber(m_document, trailer + 8, 8, size);
-        const std::optional<quint64> top = readNumber(m_document, trailer + 16, 8, size);
-        const std::optional<quint64> table = readNumber(m_document, trailer + 24, 8, size);
-        if (!objectCount || !top || !table || *objectCount == 0 || *top >= *objectCount || m_referenceSize < 1
-            || m_referenceSize > 8 || m_offsetSize < 1 || m_offsetSize > 8 || *table < headerSize || *table >= trailer
-            || *objectCount > (trailer - *table) / m_offsetSize)
-            return false;
-        m_objectCount = *objectCount;
-        m_top = *top;
-        m_table = *table;
-        return true;
-    }
-
-    // The count that follows a marker whose own nibble is 15: an integer
-    // object of 1, 2, 4 or 8 bytes. Moves `at` past it.
-    std::optional<quint64> extendedCount(quint64& at) const
-    {
-        const std::optional<quint64> marker = readNumber(m_document, at, 1, m_table);
-        if (!marker || (*marker >> 4) != 0x1 || (*marker & 0x0F) > 3)
-            return std::nullopt;
-        const int size = 1 << (*marker & 0x0F);
-        const std::optional<quint64> count = readNumber(m_document, at + 1, size, m_table);
-        at += 1 + quint64(size);
-        return count;
+        return m_layout->reference(frame.references, entry);
     }
 
     // Starts on an object not seen before: a value is measured and done at
@@ -322,16 +271,12 @@ private:
     // a text it would read wrongly, ends the walk.
     bool enter(quint64 index, std::vector<Frame>& stack, PlistShape& shape)
     {
-        const std::optional<quint64> offset = readNumber(m_document, m_table + index * m_offsetSize, m_offsetSize, m_table
-                                                         + m_objectCount * m_offsetSize);
-        if (!offset || *offset < 8)
-            return false;
-        const std::optional<quint64> marker = readNumber(m_document, *offset, 1, m_table);
+        std::optional<BinaryPlistLayout::Marker> marker = m_layout->marker(index);
         if (!marker)
             return false;
-        const int type = int(*marker >> 4);
-        const int nibble = int(*marker & 0x0F);
-        quint64 at = *offset + 1;
+        const int type = marker->type;
+        const int nibble = marker->nibble;
+        quint64 at = marker->at;
         const auto leaf = [&](quint64 bytes) {
             const qsizetype slot = qsizetype(index);
             m_expandedObjects[slot] = 1;
@@ -340,7 +285,7 @@ private:
             shape.heldBytes = plus(shape.heldBytes, bytes);
             return true;
         };
-        const auto fits = [&](quint64 size) { return at <= m_table && m_table - at >= size; };
+        const auto fits = [&](quint64 size) { return m_layout->fits(at, size); };
 
         switch (type) {
         case 0x0: // false and true; nothing else of this type is read
@@ -364,9 +309,8 @@ private:
             return false;
         }
 
-        std::optional<quint64> count = quint64(nibble);
-        if (nibble == 0x0F)
-            count = extendedCount(at);
+        const std::optional<quint64> count = m_layout->count(*marker);
+        at = marker->at;
         if (!count)
             return false;
         switch (type) {
@@ -375,13 +319,13 @@ private:
         case 0x5: { // text of one byte a character, cut by libplist at a NUL
             if (!fits(*count))
                 return false;
-            const QByteArrayView text = m_document.sliced(qsizetype(at), qsizetype(*count));
+            const QByteArrayView text = m_layout->bytes(at, *count);
             return !text.contains('\0') && leaf(*count);
         }
         case 0x6: { // UTF-16 text; libplist refuses an empty one, and converts it whole for every use
-            if (*count == 0 || *count > (m_table - std::min(at, m_table)) / 2)
+            if (*count == 0 || *count > (m_layout->table() - std::min(at, m_layout->table())) / 2)
                 return false;
-            return !holdsNulUnit(m_document.sliced(qsizetype(at), qsizetype(*count * 2))) && leaf(*count * 2);
+            return !holdsNulUnit(m_layout->bytes(at, *count * 2)) && leaf(*count * 2);
         }
         default:
             break;
@@ -389,7 +333,7 @@ private:
 
         // Keys of a dictionary are objects too, listed before the values.
         const quint64 entries = type == 0xD ? *count * 2 : *count;
-        if (*count > m_table || !fits(entries * m_referenceSize))
+        if (*count > m_layout->table() || !fits(entries * quint64(m_layout->referenceSize())))
             return false;
         m_state[qsizetype(index)] = onPath;
         stack.push_back({index, at, entries, 0, type == 0xD});
@@ -397,11 +341,7 @@ private:
     }
 
     const QByteArrayView m_document;
-    int m_offsetSize = 0;
-    int m_referenceSize = 0;
-    quint64 m_objectCount = 0;
-    quint64 m_top = 0;
-    quint64 m_table = 0;
+    std::optional<BinaryPlistLayout> m_layout;
     QList<quint8> m_state;
     QList<qint32> m_height; // containers nested in and including the object
     QList<quint64> m_expandedObjects; // nodes of its expanded tree

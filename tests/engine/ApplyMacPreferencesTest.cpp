@@ -39,6 +39,16 @@ protected:
         return awaitError(SetupSteps::applyMacPreferences(preferences, backups, store, collect));
     }
 
+    // The same over a store of files, the Dock's holding `dockFile`.
+    std::exception_ptr applyOnDisk(const QByteArray& dockFile, const QList<MacPreference>& preferences)
+    {
+        home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), dockFile);
+        auto onDisk = std::make_shared<platform::PlistPreferencesStore>(
+            home.path(QStringLiteral("Library/Preferences")), home.path(QStringLiteral("Managed")));
+        auto collect = [this](const QString& line) { lines.append(line); };
+        return awaitError(SetupSteps::applyMacPreferences(preferences, backups, onDisk, collect));
+    }
+
     // "Originals: " and the one backup file written.
     QString originalsLine() const
     {
@@ -183,17 +193,12 @@ TEST_F(ApplyMacPreferences, ADomainThatCantBeChangedSafelyFailsBeforeAnyWrite)
     for (const UnkeepablePlist& row : UnkeepablePlist::all()) {
         SCOPED_TRACE(row.what);
         lines.clear();
-        const QString file = home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), row.document);
-        auto onDisk = std::make_shared<platform::PlistPreferencesStore>(
-            home.path(QStringLiteral("Library/Preferences")), home.path(QStringLiteral("Managed")));
-        auto collect = [this](const QString& line) { lines.append(line); };
-
-        const std::exception_ptr error = awaitError(SetupSteps::applyMacPreferences(preferences, backups, onDisk, collect));
+        const std::exception_ptr error = applyOnDisk(row.document, preferences);
 
         EXPECT_EQ(userMessage(error), "Couldn't save com.apple.dock / autohide: the file holds values that can't be "
                                       "written back exactly as they are, so it was left unchanged.");
         EXPECT_EQ(backupFiles(backups), QStringList());
-        EXPECT_TRUE(readFile(file) == row.document);
+        EXPECT_TRUE(readFile(home.path(QStringLiteral("Library/Preferences/com.apple.dock.plist"))) == row.document);
         EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("Library/Preferences/com.apple.finder.plist"))));
     }
 }
@@ -229,18 +234,13 @@ TEST_F(ApplyMacPreferences, FilesTooCostlyToReadFailAtOnce)
     for (const CostlyPlist& row : CostlyPlist::all()) {
         SCOPED_TRACE(row.what);
         lines.clear();
-        const QString file = home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), row.document);
-        auto onDisk = std::make_shared<platform::PlistPreferencesStore>(
-            home.path(QStringLiteral("Library/Preferences")), home.path(QStringLiteral("Managed")));
-        auto collect = [this](const QString& line) { lines.append(line); };
-
-        const std::exception_ptr error = awaitError(SetupSteps::applyMacPreferences(
-            {preference(dock, "autohide", Value::boolean(true))}, backups, onDisk, collect));
+        const std::exception_ptr error
+            = applyOnDisk(row.document, {preference(dock, "autohide", Value::boolean(true))});
 
         EXPECT_EQ(userMessage(error), "Couldn't read com.apple.dock.");
         EXPECT_EQ(lines, QStringList());
         EXPECT_EQ(backupFiles(backups), QStringList());
-        EXPECT_EQ(readFile(file), row.document);
+        EXPECT_TRUE(readFile(home.path(QStringLiteral("Library/Preferences/com.apple.dock.plist"))) == row.document);
         EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
     }
 }
