@@ -550,20 +550,20 @@ private:
         QByteArrayView key;
         std::optional<QByteArray> copy;
 
-        void addToKey(QByteArrayView bytes)
+        // Bytes that don't lie in the document (what a reference stands
+        // for) are always copied: the view would outlive them.
+        void addToKey(QByteArrayView bytes, bool inDocument = true)
         {
             if (!isKey || bytes.isEmpty())
                 return;
-            if (copy) {
-                *copy += bytes;
-                key = *copy;
-            } else if (key.isEmpty()) {
+            if (!copy && key.isEmpty() && inDocument) {
                 key = bytes;
-            } else {
-                copy = key.toByteArray();
-                *copy += bytes;
-                key = *copy;
+                return;
             }
+            if (!copy)
+                copy = key.toByteArray();
+            *copy += bytes;
+            key = *copy;
         }
     };
 
@@ -740,7 +740,7 @@ private:
                                                                                         semicolon - ampersand - 1));
             if (!character)
                 return false;
-            text.addToKey(*character);
+            text.addToKey(*character, false);
             // The move takes what follows the reference and the copy's NUL.
             m_shape.movedBytes = plus(m_shape.movedBytes, quint64(part.size() - semicolon));
             at = semicolon + 1;

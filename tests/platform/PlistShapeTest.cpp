@@ -690,6 +690,28 @@ TEST(PlistShape, XmlTextsAndKeysCostWhatLibplistSpendsOnThem)
 // its hash table only when a change takes it past 250 entries; the
 // preferences store changes the top one, whose keys are priced as if read
 // from XML, in one go: each walks the chain of the keys before it once.
+// A key made of references is the key they stand for, whichever part of it
+// they are: keys written with references cost what the same keys written
+// plainly cost, a key written again included.
+TEST(PlistShape, KeysMadeOfReferencesAreTheKeysTheyStandFor)
+{
+    const auto dictionary = [](const QList<QByteArray>& keys) {
+        QByteArray entries;
+        for (const QByteArray& key : keys)
+            entries += "<key>" + key + "</key><true/>";
+        return plistXml("<dict>" + entries + "</dict>");
+    };
+    const std::optional<PlistShape> referenced
+        = PlistShape::of(dictionary({"&lt;&gt;", "&gt;&gt;", "a&amp;", "&#233;b&#233;", "&lt;&gt;"}));
+    const std::optional<PlistShape> plain = PlistShape::of(
+        dictionary({"<![CDATA[<>]]>", "<![CDATA[>>]]>", "a<![CDATA[&]]>", "\xC3\xA9" "b" "\xC3\xA9", "<![CDATA[<>]]>"}));
+    ASSERT_TRUE(referenced && plain);
+    EXPECT_GT(plain->passedNodes, 0u);
+    EXPECT_EQ(referenced->passedNodes, plain->passedNodes);
+    EXPECT_EQ(referenced->keyComparisons, plain->keyComparisons);
+    EXPECT_EQ(referenced->comparedKeyBytes, plain->comparedKeyBytes);
+}
+
 TEST(PlistShape, TheTopBinaryDictionaryCostsWhatFilingItsKeysWould)
 {
     const auto topOfCollidingKeys = [](int count, bool nested) {
