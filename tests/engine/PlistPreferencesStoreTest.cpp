@@ -436,7 +436,7 @@ TEST_F(PlistPreferencesStore, EveryFormOfAContainerTagCounts)
 // A file that would cost libplist far more than it holds (copies of shared
 // containers or data by the hundred megabytes, minutes of its XML reader's
 // time, or a text that stops the program) is unreadable, and no write
-// touches it; a managed file of that kind forces every key.
+// touches it; a managed file of that kind leaves every key's test unknown.
 TEST_F(PlistPreferencesStore, FilesThatCostFarMoreThanTheyHoldAreUnreadableAndKept)
 {
     for (const CostlyPlist& row : CostlyPlist::all()) {
