@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QtEndian>
 
@@ -224,9 +225,12 @@ private:
         return true;
     }
 
-    // Keys are listed first, then the values in the same order.
+    // Keys are listed first, then the values in the same order. A key
+    // listed twice has no one value: readers differ on which wins, and a
+    // change would reach only the first.
     bool dictionary(BinaryPlistLayout::Marker marker, plist_t node, Pending& pending) const
     {
+        QSet<QByteArray> keys;
         const std::optional<quint64> count = m_layout.count(marker);
         if (!count || plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != *count)
             return false;
@@ -242,8 +246,9 @@ private:
             if (!value || !valueIndex || !key)
                 return false;
             const std::optional<QByteArray> keyText = text(*key);
-            if (!keyText || !isKey(plist_dict_item_get_key(value), *keyText))
+            if (!keyText || !isKey(plist_dict_item_get_key(value), *keyText) || keys.contains(*keyText))
                 return false;
+            keys.insert(*keyText);
             pending.emplace_back(*valueIndex, value);
         }
         return true;

@@ -23,6 +23,12 @@ struct UnkeepablePlist {
         set.boolean(2, false);
         set.string(3, "recent");
         set.set(4, {1, 3});
+        BinaryPlistWriter keyTwice;
+        keyTwice.dictionary(0, {{1, 2}, {3, 4}, {3, 2}});
+        keyTwice.string(1, "autohide");
+        keyTwice.boolean(2, false);
+        keyTwice.string(3, "k");
+        keyTwice.boolean(4, true);
         return {
             {"XML in ISO-8859-1 holding café crème", xml("<key>k</key><string>caf\xE9 cr\xE8me</string>", "ISO-8859-1")},
             {"XML in ISO-8859-1 holding the keys café and cafè",
@@ -49,6 +55,7 @@ struct UnkeepablePlist {
             {"binary, \"abc\\uDBFF\"", binary("k", utf16({u'a', u'b', u'c', 0xDBFF}))},
             {"binary, \"\\uDC00\\uD800\"", binary("k", utf16({0xDC00, 0xD800}))},
             {"binary, a set", set.document()},
+            {"binary, a key twice", keyTwice.document()},
             {"binary, sixteen bytes of -1",
              binary("k", QByteArray::fromHex("14" "FFFFFFFFFFFFFFFF" "FFFFFFFFFFFFFFFF"))},
         };
