@@ -5,9 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QSet>
-#include <QString>
-#include <QtEndian>
+#include <QChar>
 
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
@@ -21,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,12 +38,57 @@ bool isText(plist_t node, QByteArrayView bytes)
     return text && QByteArrayView(text, qsizetype(length)) == bytes;
 }
 
-// Keys are compared as C strings: neither side holds a NUL, as documents
-// holding one are never read and trees holding one are never written.
-bool isKey(plist_t node, const QByteArray& bytes)
+// Keys are compared as C strings, copied into `scratch` to end in a NUL:
+// neither side holds a NUL, as documents holding one are never read and
+// trees holding one are never written.
+bool isKey(plist_t node, QByteArrayView bytes, QByteArray& scratch)
 {
-    return node && plist_get_node_type(node) == PLIST_KEY && !bytes.contains('\0')
-        && plist_key_val_compare(node, bytes.constData()) == 0;
+    if (!node || plist_get_node_type(node) != PLIST_KEY || bytes.contains('\0'))
+        return false;
+    scratch.resize(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), scratch.begin());
+    return plist_key_val_compare(node, scratch.constData()) == 0;
+}
+
+// Appends the UTF-8 of a code point.
+void appendUtf8(QByteArray& out, char32_t point)
+{
+    if (point < 0x80) {
+        out.append(char(point));
+    } else if (point < 0x800) {
+        out.append(char(0xC0 | point >> 6));
+        out.append(char(0x80 | (point & 0x3F)));
+    } else if (point < 0x10000) {
+        out.append(char(0xE0 | point >> 12));
+        out.append(char(0x80 | (point >> 6 & 0x3F)));
+        out.append(char(0x80 | (point & 0x3F)));
+    } else {
+        out.append(char(0xF0 | point >> 18));
+        out.append(char(0x80 | (point >> 12 & 0x3F)));
+        out.append(char(0x80 | (point >> 6 & 0x3F)));
+        out.append(char(0x80 | (point & 0x3F)));
+    }
+}
+
+// The UTF-8 of big-endian UTF-16 into `out`, or false for a lone surrogate.
+bool utf8OfUtf16(QByteArrayView units, QByteArray& out)
+{
+    out.resize(0);
+    const auto unitAt = [&](qsizetype i) { return char16_t(quint8(units[2 * i]) << 8 | quint8(units[2 * i + 1])); };
+    const qsizetype count = units.size() / 2;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t unit = unitAt(i);
+        if (QChar::isLowSurrogate(unit))
+            return false;
+        if (!QChar::isHighSurrogate(unit)) {
+            appendUtf8(out, unit);
+            continue;
+        }
+        if (i + 1 == count || !QChar::isLowSurrogate(unitAt(i + 1)))
+            return false;
+        appendUtf8(out, QChar::surrogateToUcs4(unit, unitAt(++i)));
+    }
+    return true;
 }
 
 bool isInteger(plist_t node, const plistNode::Integer& value)
@@ -98,26 +142,25 @@ public:
     {
     }
 
-    bool holds(plist_t tree) const
+    bool holds(plist_t tree)
     {
         // Each pair is an object and the node that must hold it; the tree is
         // finite, so the walk is too, however the document shares objects.
-        std::vector<std::pair<quint64, plist_t>> pending{{m_layout.top(), tree}};
-        while (!pending.empty()) {
-            const auto [index, node] = pending.back();
-            pending.pop_back();
-            if (!compare(index, node, pending))
+        m_pending = {{m_layout.top(), tree}};
+        while (!m_pending.empty()) {
+            const auto [index, node] = m_pending.back();
+            m_pending.pop_back();
+            if (!compare(index, node))
                 return false;
         }
         return true;
     }
 
 private:
-    using Pending = std::vector<std::pair<quint64, plist_t>>;
-
-    // The text of a string object: a one-byte text must be ASCII, UTF-16
-    // must pair every surrogate.
-    std::optional<QByteArray> text(BinaryPlistLayout::Marker marker) const
+    // The text of a string object as UTF-8: a one-byte text must be ASCII,
+    // and is its own bytes in the document; UTF-16 must pair every
+    // surrogate, and is converted into `buffer`.
+    std::optional<QByteArrayView> text(BinaryPlistLayout::Marker marker, QByteArray& buffer) const
     {
         const std::optional<quint64> count = m_layout.count(marker);
         if (!count)
@@ -128,15 +171,12 @@ private:
             const QByteArrayView bytes = m_layout.bytes(marker.at, *count);
             if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) >= 0x80; }))
                 return std::nullopt;
-            return bytes.toByteArray();
+            return bytes;
         }
-        if (marker.type != 0x6 || *count > m_layout.table() / 2 || !m_layout.fits(marker.at, *count * 2))
+        if (marker.type != 0x6 || *count > m_layout.table() / 2 || !m_layout.fits(marker.at, *count * 2)
+            || !utf8OfUtf16(m_layout.bytes(marker.at, *count * 2), buffer))
             return std::nullopt;
-        QString units(qsizetype(*count), Qt::Uninitialized);
-        qFromBigEndian<char16_t>(m_layout.bytes(marker.at, *count * 2).data(), qsizetype(*count), units.data());
-        if (!QStringView(units).isValidUtf16())
-            return std::nullopt;
-        return units.toUtf8();
+        return QByteArrayView(buffer);
     }
 
     std::optional<quint64> reference(quint64 references, quint64 entry) const
@@ -147,7 +187,7 @@ private:
         return index;
     }
 
-    bool compare(quint64 index, plist_t node, Pending& pending) const
+    bool compare(quint64 index, plist_t node)
     {
         std::optional<BinaryPlistLayout::Marker> marker = m_layout.marker(index);
         if (!marker || !node)
@@ -186,7 +226,7 @@ private:
         }
         case 0x5:
         case 0x6: {
-            const std::optional<QByteArray> bytes = text(*marker);
+            const std::optional<QByteArrayView> bytes = text(*marker, m_utf8);
             return bytes && isText(node, *bytes);
         }
         case 0x8: {
@@ -198,15 +238,15 @@ private:
             return value == *held;
         }
         case 0xA:
-            return array(*marker, node, pending);
+            return array(*marker, node);
         case 0xD:
-            return dictionary(*marker, node, pending);
+            return dictionary(*marker, node);
         default: // sets, nulls, fills and what libplist doesn't read
             return false;
         }
     }
 
-    bool array(BinaryPlistLayout::Marker marker, plist_t node, Pending& pending) const
+    bool array(BinaryPlistLayout::Marker marker, plist_t node)
     {
         const std::optional<quint64> count = m_layout.count(marker);
         if (!count || plist_get_node_type(node) != PLIST_ARRAY || plist_array_get_size(node) != *count)
@@ -220,7 +260,7 @@ private:
             const auto index = reference(marker.at, entry);
             if (!item || !index)
                 return false;
-            pending.emplace_back(*index, item);
+            m_pending.emplace_back(*index, item);
         }
         return true;
     }
@@ -228,15 +268,16 @@ private:
     // Keys are listed first, then the values in the same order. A key
     // listed twice has no one value: readers differ on which wins, and a
     // change would reach only the first.
-    bool dictionary(BinaryPlistLayout::Marker marker, plist_t node, Pending& pending) const
+    bool dictionary(BinaryPlistLayout::Marker marker, plist_t node)
     {
-        QSet<QByteArray> keys;
         const std::optional<quint64> count = m_layout.count(marker);
         if (!count || plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != *count)
             return false;
         plist_dict_iter iterator = nullptr;
         plist_dict_new_iter(node, &iterator);
         const std::unique_ptr<void, decltype(&std::free)> owned(iterator, &std::free);
+        m_keys.clear();
+        m_convertedKeys.clear();
         for (quint64 entry = 0; entry < *count; ++entry) {
             plist_t value = nullptr;
             plist_dict_next_item(node, iterator, nullptr, &value);
@@ -245,16 +286,30 @@ private:
             const auto key = keyIndex ? m_layout.marker(*keyIndex) : std::nullopt;
             if (!value || !valueIndex || !key)
                 return false;
-            const std::optional<QByteArray> keyText = text(*key);
-            if (!keyText || !isKey(plist_dict_item_get_key(value), *keyText) || keys.contains(*keyText))
+            std::optional<QByteArrayView> keyText = text(*key, m_utf8);
+            if (!keyText || !isKey(plist_dict_item_get_key(value), *keyText, m_keyCString))
                 return false;
-            keys.insert(*keyText);
-            pending.emplace_back(*valueIndex, value);
+            if (key->type == 0x6) {
+                // Kept apart: the buffer is taken again by the next key.
+                m_convertedKeys.push_back(m_utf8);
+                keyText = QByteArrayView(m_convertedKeys.back());
+            }
+            m_keys.push_back(*keyText);
+            m_pending.emplace_back(*valueIndex, value);
         }
-        return true;
+        std::sort(m_keys.begin(), m_keys.end(), [](QByteArrayView a, QByteArrayView b) {
+            return std::string_view(a.data(), size_t(a.size())) < std::string_view(b.data(), size_t(b.size()));
+        });
+        return std::adjacent_find(m_keys.begin(), m_keys.end()) == m_keys.end();
     }
 
     const BinaryPlistLayout& m_layout;
+    std::vector<std::pair<quint64, plist_t>> m_pending;
+    // Kept from object to object, so that the walk allocates little.
+    QByteArray m_utf8;
+    QByteArray m_keyCString;
+    std::vector<QByteArrayView> m_keys; // of the dictionary being compared
+    std::vector<QByteArray> m_convertedKeys;
 };
 
 // The text of a value without the whitespace XML puts around it.
@@ -412,31 +467,56 @@ private:
         }
     }
 
-    // The text of the element the reader is on, up to and past its end.
-    std::optional<QByteArray> content()
+    // The text of the element the reader is on, up to and past its end, in
+    // a buffer kept from value to value.
+    const QByteArray* content()
     {
-        QByteArray text;
+        m_text.resize(0);
         if (isEmptyElement())
-            return text;
+            return &m_text;
         while (true) {
             if (xmlTextReaderRead(m_reader.get()) != 1)
-                return std::nullopt;
+                return nullptr;
             switch (xmlTextReaderNodeType(m_reader.get())) {
             case XML_READER_TYPE_TEXT:
             case XML_READER_TYPE_CDATA:
             case XML_READER_TYPE_WHITESPACE:
             case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-                text.append(reinterpret_cast<const char*>(xmlTextReaderConstValue(m_reader.get())));
+                m_text.append(reinterpret_cast<const char*>(xmlTextReaderConstValue(m_reader.get())));
                 continue;
             case XML_READER_TYPE_COMMENT:
             case XML_READER_TYPE_PROCESSING_INSTRUCTION:
                 continue;
             case XML_READER_TYPE_END_ELEMENT:
-                return text;
+                return &m_text;
             default: // an element inside a value, or an entity left unexpanded
-                return std::nullopt;
+                return nullptr;
             }
         }
+    }
+
+    enum class Tag { dictionary, array, string, boolean, integer, real, date, data, other };
+
+    Tag tag() const
+    {
+        const QByteArrayView name = this->name();
+        if (name == "dict")
+            return Tag::dictionary;
+        if (name == "array")
+            return Tag::array;
+        if (name == "string")
+            return Tag::string;
+        if (name == "true" || name == "false")
+            return Tag::boolean;
+        if (name == "integer")
+            return Tag::integer;
+        if (name == "real")
+            return Tag::real;
+        if (name == "date")
+            return Tag::date;
+        if (name == "data")
+            return Tag::data;
+        return Tag::other; // "key" outside a dictionary, or no value at all
     }
 
     // The value element the reader is on, against `node`.
@@ -445,35 +525,41 @@ private:
         // libxml2 refuses documents nested deeper than 256 elements itself.
         if (!node || depth > 512)
             return false;
-        const QByteArray tag = name().toByteArray();
-        if (tag == "dict")
+        const Tag tag = this->tag();
+        if (tag == Tag::dictionary)
             return dictionary(node, depth);
-        if (tag == "array")
+        if (tag == Tag::array)
             return array(node, depth);
-        const std::optional<QByteArray> text = content();
+        if (tag == Tag::other)
+            return false;
+        const bool isTrue = name() == "true";
+        const QByteArray* text = content();
         if (!text)
             return false;
-        if (tag == "string")
+        switch (tag) {
+        case Tag::string:
             return isText(node, *text);
-        if (tag == "true" || tag == "false")
-            return trimmed(*text).isEmpty() && isBoolean(node, tag == "true");
-        if (tag == "integer") {
+        case Tag::boolean:
+            return trimmed(*text).isEmpty() && isBoolean(node, isTrue);
+        case Tag::integer: {
             const auto number = integerOf(trimmed(*text));
             return number && isInteger(node, *number);
         }
-        if (tag == "real") {
+        case Tag::real: {
             const auto number = realOf(trimmed(*text));
             return number && isReal(node, *number);
         }
-        if (tag == "date") {
+        case Tag::date: {
             const auto seconds = dateOf(trimmed(*text));
             return seconds && isDate(node, *seconds);
         }
-        if (tag == "data") {
+        case Tag::data: {
             const auto bytes = dataOf(*text);
             return bytes && isData(node, *bytes);
         }
-        return false; // "key" outside a dictionary, or no value at all
+        default:
+            return false;
+        }
     }
 
     bool array(plist_t node, int depth)
@@ -511,8 +597,8 @@ private:
                 return !item;
             if (event != Event::element || name() != "key" || !item)
                 return false;
-            const std::optional<QByteArray> key = content();
-            if (!key || !isKey(plist_dict_item_get_key(item), *key) || next() != Event::element
+            const QByteArray* key = content();
+            if (!key || !isKey(plist_dict_item_get_key(item), *key, m_keyCString) || next() != Event::element
                 || !value(item, depth + 1))
                 return false;
         }
@@ -520,6 +606,8 @@ private:
 
     const QByteArrayView m_bytes;
     std::unique_ptr<xmlTextReader, ReaderFree> m_reader;
+    QByteArray m_text;
+    QByteArray m_keyCString;
 };
 
 } // namespace
