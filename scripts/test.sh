@@ -8,7 +8,8 @@ TOLVA_EXTRA_PACKAGES="xvfb xauth locales ${TOLVA_EXTRA_PACKAGES:-}" scripts/inst
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   as_root=""
   [ "$(id -u)" -eq 0 ] || as_root="sudo"
-  $as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+  $as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
+    echo "Couldn't make the de_DE.UTF-8 locale; the test that needs it is skipped." >&2
 fi
 
 build="${TOLVA_BUILD_DIR:-build}"
