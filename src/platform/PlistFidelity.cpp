@@ -495,7 +495,7 @@ private:
         }
     }
 
-    enum class Tag { dictionary, array, string, boolean, integer, real, date, data, other };
+    enum class Tag { dictionary, array, string, trueValue, falseValue, integer, real, date, data, other };
 
     Tag tag() const
     {
@@ -506,8 +506,10 @@ private:
             return Tag::array;
         if (name == "string")
             return Tag::string;
-        if (name == "true" || name == "false")
-            return Tag::boolean;
+        if (name == "true")
+            return Tag::trueValue;
+        if (name == "false")
+            return Tag::falseValue;
         if (name == "integer")
             return Tag::integer;
         if (name == "real")
@@ -532,15 +534,15 @@ private:
             return array(node, depth);
         if (tag == Tag::other)
             return false;
-        const bool isTrue = name() == "true";
         const QByteArray* text = content();
         if (!text)
             return false;
         switch (tag) {
         case Tag::string:
             return isText(node, *text);
-        case Tag::boolean:
-            return trimmed(*text).isEmpty() && isBoolean(node, isTrue);
+        case Tag::trueValue:
+        case Tag::falseValue:
+            return trimmed(*text).isEmpty() && isBoolean(node, tag == Tag::trueValue);
         case Tag::integer: {
             const auto number = integerOf(trimmed(*text));
             return number && isInteger(node, *number);

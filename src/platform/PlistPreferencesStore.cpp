@@ -75,8 +75,15 @@ bool isIntegerText(const QString& text)
         && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// A new node for the value, or null for one that can't be stored: libplist
-// keeps a text as a C string, so a NUL would cut it short.
+// Whether a text is stored as it is: libplist keeps a text as a C string,
+// so a NUL would cut it short, and a lone surrogate has no UTF-8 (it would
+// be written as another character).
+bool isStorableText(const QString& text)
+{
+    return !text.contains(QChar(u'\0')) && QStringView(text).isValidUtf16();
+}
+
+// A new node for the value, or null for one that can't be stored as it is.
 PropertyList toNode(const PreferenceValue& value)
 {
     if (const bool* boolean = std::get_if<bool>(&value.value))
@@ -84,7 +91,7 @@ PropertyList toNode(const PreferenceValue& value)
     if (const double* number = std::get_if<double>(&value.value))
         return PropertyList(plist_new_real(*number));
     if (const QString* text = std::get_if<QString>(&value.value)) {
-        if (text->contains(QChar(u'\0')))
+        if (!isStorableText(*text))
             return {};
         return PropertyList(plist_new_string(text->toUtf8().constData()));
     }
@@ -100,7 +107,7 @@ PropertyList toNode(const PreferenceValue& value)
 
 bool keyIsStorable(const QString& key)
 {
-    return !key.contains(QChar(u'\0'));
+    return isStorableText(key);
 }
 
 // What tells one state of a file from another without reading it: a file

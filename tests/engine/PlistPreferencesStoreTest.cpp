@@ -464,18 +464,22 @@ TEST_F(PlistPreferencesStore, FilesThatCostFarMoreThanTheyHoldAreUnreadableAndKe
 }
 
 // libplist keeps a text as a C string: a value holding a NUL can't be
-// stored whole, so nothing is written and the write fails.
+// stored whole, nor one holding a lone surrogate, which has no UTF-8. Nothing
+// is written and the write fails, a value or a key alike.
 TEST_F(PlistPreferencesStore, TextsHoldingANulAreNotWritten)
 {
     const QString file = writePreferences(domain + ".plist", "<key>name</key><string>before</string>\n");
     const QByteArray before = readFile(file);
-    EXPECT_EQ(errorText([&] {
-                  MacPreferences::write(store, Value::string(QStringLiteral("be") + QChar(u'\0') + QStringLiteral("fore")),
-                                        domain, "name");
-              }),
-              "Couldn't save com.example.tolva / name. Earlier changes may already have been applied; the backup "
-              "keeps their original values.");
-    EXPECT_EQ(readFile(file), before);
+    const QString unstorable[] = {QStringLiteral("be") + QChar(u'\0') + QStringLiteral("fore"),
+                                  QStringLiteral("be") + QChar(0xD800) + QStringLiteral("fore"),
+                                  QStringLiteral("before") + QChar(0xDC00)};
+    for (const QString& text : unstorable) {
+        EXPECT_EQ(errorText([&] { MacPreferences::write(store, Value::string(text), domain, "name"); }),
+                  "Couldn't save com.example.tolva / name. Earlier changes may already have been applied; the "
+                  "backup keeps their original values.");
+        EXPECT_NE(errorText([&] { MacPreferences::write(store, Value::boolean(true), domain, text); }), "no error");
+        EXPECT_EQ(readFile(file), before);
+    }
     EXPECT_EQ(MacPreferences::read(store, domain, "name"), Value::string(QStringLiteral("before")));
 
     // Nor is a file whose other text, an overlong form of NUL, would hold

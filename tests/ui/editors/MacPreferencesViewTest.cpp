@@ -677,6 +677,32 @@ TEST(MacPreferencesView, ApplySummariesAndRefusals)
         EXPECT_TRUE(view.outcomeLabel()->isVisible());
         EXPECT_EQ(f.store.writes, QStringList{"com.apple.dock autohide"});
     }
+    // Managed preferences that can't be read, and a file that a rewrite
+    // would change, stop it the same way, each saying why.
+    const struct {
+        const char* name;
+        void (*setUp)(platform::FakePreferencesStore&);
+        const char* error;
+    } refusals[] = {
+        {"managed-unreadable", [](platform::FakePreferencesStore& store) { store.unreadableManaged.insert(dock); },
+         "The managed preferences of com.apple.dock couldn't be read, so autohide can't be changed here."},
+        {"unrewritable", [](platform::FakePreferencesStore& store) { store.unrewritable.insert(dock); },
+         "Couldn't save com.apple.dock / autohide: the file holds values that can't be written back exactly as they "
+         "are, so it was left unchanged."},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        EditorFixture f({setting(dock, "autohide", Value::boolean(true))});
+        refusal.setUp(f.store);
+        MacPreferencesView& view = f.open();
+        view.applyToThisMac();
+        ASSERT_TRUE(f.settled());
+        EXPECT_EQ(view.error(), refusal.error);
+        EXPECT_TRUE(view.errorSection()->isVisible());
+        EXPECT_TRUE(f.store.writes.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(f.folder()));
+        saveScreenshot(view, QStringLiteral("mac-preferences-refused-%1").arg(QString::fromUtf8(refusal.name)));
+    }
 }
 
 // The editor is disabled while it works; its preset titles keep the style
