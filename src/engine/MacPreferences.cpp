@@ -4,6 +4,7 @@
 #include "model/MacPreferencesError.h"
 #include "model/Settings.h"
 #include "platform/PlistPreferencesStore.h"
+#include "platform/UserAccount.h"
 #include "system/DataFile.h"
 #include "system/FileReadError.h"
 #include "system/JSONFile.h"
@@ -160,7 +161,8 @@ std::unique_ptr<platform::PreferencesStore> systemStore()
 {
     const Settings& settings = Settings::current();
     return std::make_unique<platform::PlistPreferencesStore>(Settings::expandHome(settings.preferencesFolder),
-                                                             Settings::expandHome(settings.managedPreferencesFolder));
+                                                             Settings::expandHome(settings.managedPreferencesFolder),
+                                                             platform::UserAccount::loginName());
 }
 
 std::optional<MacPreferenceValue> read(platform::PreferencesStore& store, const QString& domain, const QString& key)

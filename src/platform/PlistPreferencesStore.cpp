@@ -12,10 +12,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <sys/stat.h>
-#include <time.h>
 
 namespace tolva::platform {
 namespace {
@@ -110,82 +106,45 @@ bool keyIsStorable(const QString& key)
     return isStorableText(key);
 }
 
-// What tells one state of a file from another without reading it: a file
-// replaced has another inode, one written in place another size or time. A
-// stamp that can't be taken matches nothing, so the file is read again.
-// File times move in steps (of a clock tick where they keep fractions of a
-// second, of a second or two where they don't), so a file written within
-// the last step may have changed again under the same stamp: its bytes are
-// looked at again.
-struct FileStamp {
-    bool taken = false;
-    bool exists = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modified = 0; // nanoseconds
-    qint64 changed = 0;
-
-    static FileStamp of(const QString& path)
-    {
-        struct stat status {};
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-            return {errno == ENOENT || errno == ENOTDIR, false};
-        const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
-        return {true,
-                true,
-                quint64(status.st_dev),
-                quint64(status.st_ino),
-                qint64(status.st_size),
-                nanoseconds(status.st_mtim),
-                nanoseconds(status.st_ctim)};
-    }
-
-    bool matches(const FileStamp& other) const
-    {
-        return taken && other.taken && exists == other.exists && device == other.device && inode == other.inode
-            && size == other.size && modified == other.modified && changed == other.changed;
-    }
-
-    // Whether the file was last written long enough ago that a change would
-    // have changed the stamp.
-    bool isSettled() const
-    {
-        if (!exists)
-            return true;
-        constexpr qint64 second = 1'000'000'000; // in nanoseconds
-        const qint64 step = modified % second != 0 ? second / 10 : 3 * second;
-        timespec now {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        return qint64(now.tv_sec) * second + now.tv_nsec - modified > step;
-    }
-};
-
 } // namespace
 
-// A file as last read: its tree when it could be read, and the bytes it was
-// read from.
+// A file as last parsed: the bytes it held then, and the tree they gave
+// when they could be read. No stamp of the file (inode, size, times) can
+// tell that it is unchanged: another program can write it twice within one
+// tick of the file system's clock, hand a freed inode straight back, or set
+// its times back. Its bytes can, and reading them costs little beside
+// parsing them.
 struct PlistPreferencesStore::CachedFile {
+    // False until the file is parsed, and again while the tree holds what
+    // the file doesn't: the next look parses whatever the bytes are.
     bool loaded = false;
-    FileStamp stamp;
+    PropertyList::Bytes bytes;
     PropertyList::File file;
 
-    // The file as it is on the disk now. Whether it was parsed again.
+    // The file as it is on the disk now: read at every look, parsed again
+    // only where its bytes differ from those last parsed. Whether they did.
     bool refresh(const QString& path)
     {
-        // Taken before reading: a file that changes meanwhile is read again.
-        const FileStamp now = FileStamp::of(path);
-        if (loaded && now.matches(stamp) && now.isSettled())
+        PropertyList::Bytes now = PropertyList::readBytes(path, fileByteLimit);
+        if (loaded && now.state == bytes.state && now.document == bytes.document)
             return false;
-        PropertyList::Bytes bytes = PropertyList::readBytes(path, fileByteLimit);
-        stamp = now;
-        if (loaded && bytes.state == file.state && bytes.document == file.document && file.contents) {
-            return false;
-        }
+        // The old tree goes first, so that only one is held at a time; and
+        // should parsing fail on memory, nothing stands for the file.
         loaded = false;
-        file = PropertyList::parse(std::move(bytes));
+        file = {PropertyList::FileState::unreadable, {}, {}};
+        bytes = now;
+        file = PropertyList::parse(std::move(now));
         loaded = true;
         return true;
+    }
+
+    // What the store itself wrote, with the tree it was written from.
+    void wrote(const QByteArray& document)
+    {
+        bytes = {PropertyList::FileState::read, document};
+        file.state = PropertyList::FileState::read;
+        file.document = document;
+        loaded = true;
     }
 };
 
@@ -209,10 +168,14 @@ struct PlistPreferencesStore::Domain {
     }
 };
 
-PlistPreferencesStore::PlistPreferencesStore(QString folder, QString managedFolder)
+PlistPreferencesStore::PlistPreferencesStore(QString folder, QString managedFolder, const QString& userName)
     : m_folder(std::move(folder))
     , m_managedFolder(std::move(managedFolder))
 {
+    const bool namesFolder = !userName.isEmpty() && userName != u'.' && userName != QLatin1String("..")
+        && !userName.contains(u'/') && !userName.contains(QChar(u'\0'));
+    if (namesFolder)
+        m_userManagedFolder = m_managedFolder + u'/' + userName;
 }
 
 PlistPreferencesStore::~PlistPreferencesStore() = default;
@@ -236,8 +199,17 @@ PlistPreferencesStore::Domain& PlistPreferencesStore::domainState(const QString&
 
 void PlistPreferencesStore::load(Domain& state, const QString& path)
 {
-    if (state.cached.refresh(path))
+    if (refresh(state.cached, path))
         state.keepsEveryValue.reset();
+}
+
+bool PlistPreferencesStore::refresh(CachedFile& cached, const QString& path)
+{
+    if (!cached.refresh(path))
+        return false;
+    if (cached.bytes.state == PropertyList::FileState::read)
+        ++m_parseCount;
+    return true;
 }
 
 bool PlistPreferencesStore::keepsEveryValue(Domain& state)
@@ -336,10 +308,7 @@ PreferencesStore::Sync PlistPreferencesStore::synchronize(const QString& domain)
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
         return Sync::notWritten;
     // What the file holds now: the next look compares its bytes with these.
-    state.cached.stamp = FileStamp::of(path);
-    state.cached.file.state = PropertyList::FileState::read;
-    state.cached.file.document = contents;
-    state.cached.loaded = true;
+    state.cached.wrote(contents);
     state.keepsEveryValue = true;
     return Sync::done;
 }
@@ -350,10 +319,20 @@ PreferencesStore::Forced PlistPreferencesStore::isForced(const QString& domain, 
     if (name.isEmpty() || !keyIsStorable(key))
         return Forced::no;
     const QMutexLocker lock(&m_mutex);
-    std::shared_ptr<CachedFile>& managed = m_managed[domain];
+    if (!m_userManagedFolder.isEmpty()) {
+        const Forced forUser = isForcedBy(m_userManagedFolder + u'/' + name, key);
+        if (forUser != Forced::no)
+            return forUser;
+    }
+    return isForcedBy(m_managedFolder + u'/' + name, key);
+}
+
+PreferencesStore::Forced PlistPreferencesStore::isForcedBy(const QString& path, const QString& key)
+{
+    std::shared_ptr<CachedFile>& managed = m_managed[path];
     if (!managed)
         managed = std::make_shared<CachedFile>();
-    managed->refresh(m_managedFolder + u'/' + name);
+    refresh(*managed, path);
     const PropertyList::File& file = managed->file;
     switch (file.state) {
     case PropertyList::FileState::missing:

@@ -39,12 +39,26 @@ protected:
         return awaitError(SetupSteps::applyMacPreferences(preferences, backups, store, collect));
     }
 
-    // The same over a store of files, the Dock's holding `dockFile`.
-    std::exception_ptr applyOnDisk(const QByteArray& dockFile, const QList<MacPreference>& preferences)
+    // A home of its own for one row of a table, inside the test's, with its
+    // own preferences, managed preferences and backups: what one row leaves
+    // behind shows on no other. The backups of what `apply` writes go there
+    // from now on. Its path relative to the test's home.
+    QString rowHome(qsizetype row)
     {
-        home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), dockFile);
+        const QString folder = QStringLiteral("rows/%1").arg(row);
+        backups = home.path(folder + QStringLiteral("/backups"));
+        return folder;
+    }
+
+    // The same over a store of files in a row's home, the Dock's holding
+    // `dockFile`.
+    std::exception_ptr applyOnDisk(const QString& rowHome, const QByteArray& dockFile,
+                                   const QList<MacPreference>& preferences)
+    {
+        home.writeFile(rowHome + QStringLiteral("/Library/Preferences/com.apple.dock.plist"), dockFile);
         auto onDisk = std::make_shared<platform::PlistPreferencesStore>(
-            home.path(QStringLiteral("Library/Preferences")), home.path(QStringLiteral("Managed")));
+            home.path(rowHome + QStringLiteral("/Library/Preferences")),
+            home.path(rowHome + QStringLiteral("/Managed")), QStringLiteral("tester"));
         auto collect = [this](const QString& line) { lines.append(line); };
         return awaitError(SetupSteps::applyMacPreferences(preferences, backups, onDisk, collect));
     }
@@ -111,12 +125,13 @@ TEST_F(ApplyMacPreferences, LinesTellEachSettingThenTheBackupAndTheRestarts)
          {},
          {}},
     };
-    for (const Case& c : cases) {
+    for (qsizetype row = 0; row < cases.size(); ++row) {
+        const Case& c = cases.at(row);
         SCOPED_TRACE(c.name);
+        rowHome(row);
         store = std::make_shared<platform::FakePreferencesStore>();
         for (const auto& [key, value] : c.before)
             store->values.insert(key, value);
-        QDir(home.path(QStringLiteral("data"))).removeRecursively();
         QFile::remove(tools.folder() + QStringLiteral("/.calls/killall.args"));
         lines.clear();
 
@@ -190,16 +205,20 @@ TEST_F(ApplyMacPreferences, ADomainThatCantBeChangedSafelyFailsBeforeAnyWrite)
     EXPECT_EQ(backupFiles(backups), QStringList());
     EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
 
-    for (const UnkeepablePlist& row : UnkeepablePlist::all()) {
+    const QList<UnkeepablePlist> unkeepable = UnkeepablePlist::all();
+    for (qsizetype index = 0; index < unkeepable.size(); ++index) {
+        const UnkeepablePlist& row = unkeepable.at(index);
         SCOPED_TRACE(row.what);
         lines.clear();
-        const std::exception_ptr error = applyOnDisk(row.document, preferences);
+        const QString place = rowHome(index);
+        const std::exception_ptr error = applyOnDisk(place, row.document, preferences);
 
         EXPECT_EQ(userMessage(error), "Couldn't save com.apple.dock / autohide: the file holds values that can't be "
                                       "written back exactly as they are, so it was left unchanged.");
         EXPECT_EQ(backupFiles(backups), QStringList());
-        EXPECT_TRUE(readFile(home.path(QStringLiteral("Library/Preferences/com.apple.dock.plist"))) == row.document);
-        EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("Library/Preferences/com.apple.finder.plist"))));
+        const QString preferences = home.path(place + QStringLiteral("/Library/Preferences"));
+        EXPECT_TRUE(readFile(preferences + QStringLiteral("/com.apple.dock.plist")) == row.document);
+        EXPECT_FALSE(QFileInfo::exists(preferences + QStringLiteral("/com.apple.finder.plist")));
     }
 }
 
@@ -231,16 +250,20 @@ TEST_F(ApplyMacPreferences, InvalidListFailsBeforeAnyLine)
 // ends the step before its first line, and stays as it was.
 TEST_F(ApplyMacPreferences, FilesTooCostlyToReadFailAtOnce)
 {
-    for (const CostlyPlist& row : CostlyPlist::all()) {
+    const QList<CostlyPlist> costly = CostlyPlist::all();
+    for (qsizetype index = 0; index < costly.size(); ++index) {
+        const CostlyPlist& row = costly.at(index);
         SCOPED_TRACE(row.what);
         lines.clear();
+        const QString place = rowHome(index);
         const std::exception_ptr error
-            = applyOnDisk(row.document, {preference(dock, "autohide", Value::boolean(true))});
+            = applyOnDisk(place, row.document, {preference(dock, "autohide", Value::boolean(true))});
 
         EXPECT_EQ(userMessage(error), "Couldn't read com.apple.dock.");
         EXPECT_EQ(lines, QStringList());
         EXPECT_EQ(backupFiles(backups), QStringList());
-        EXPECT_TRUE(readFile(home.path(QStringLiteral("Library/Preferences/com.apple.dock.plist"))) == row.document);
+        const QString dockFile = home.path(place + QStringLiteral("/Library/Preferences/com.apple.dock.plist"));
+        EXPECT_TRUE(readFile(dockFile) == row.document);
         EXPECT_EQ(tools.commandLines(QStringLiteral("killall")), QStringList());
     }
 }

@@ -11,7 +11,10 @@
 #include "UnkeepablePlists.h"
 #include "MacPreferencesTestSupport.h"
 #include "TestHome.h"
+#include "WholeSecondVolume.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -19,6 +22,8 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <limits>
 #include <memory>
@@ -164,18 +169,62 @@ QByteArray dockPlist(int apps)
     return writer.document();
 }
 
+const QString userName = QStringLiteral("tester");
+
 struct PlistPreferencesStoreTest : ::testing::Test {
     QString folder() const { return home.path(QStringLiteral("Library/Preferences")); }
     QString managedFolder() const { return home.path(QStringLiteral("Managed")); }
-    platform::PlistPreferencesStore freshStore() const { return {folder(), managedFolder()}; }
+    platform::PlistPreferencesStore freshStore() const { return {folder(), managedFolder(), userName}; }
     QString writePreferences(const QString& fileName, const QByteArray& entries) const
     {
         return home.writeFile(QStringLiteral("Library/Preferences/") + fileName, plistXml(entries));
     }
 
     TestHome home;
-    platform::PlistPreferencesStore store{folder(), managedFolder()};
+    platform::PlistPreferencesStore store{folder(), managedFolder(), userName};
 };
+
+// What tells one state of a file from another without reading it.
+struct FileStamp {
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;
+
+    static FileStamp of(const QString& path)
+    {
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            return {};
+        const auto nanoseconds = [](const timespec& time) {
+            return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+        };
+        return {quint64(status.st_ino), qint64(status.st_size), nanoseconds(status.st_mtim),
+                nanoseconds(status.st_ctim)};
+    }
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Writes the file as another program does, in place or by renaming a new
+// file over it, with the given modification time, as copying a file with
+// its times does.
+void writeInPlace(const QString& path, const QByteArray& contents, const QDateTime& modified)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(contents), contents.size());
+    ASSERT_TRUE(file.resize(contents.size()));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+void renameOver(const QString& path, const QByteArray& contents, const QDateTime& modified)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh);
+    writeInPlace(fresh, contents, modified);
+    ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+}
 
 // The store, named for ctest.
 using PlistPreferencesStore = PlistPreferencesStoreTest;
@@ -314,11 +363,85 @@ TEST_F(PlistPreferencesStore, ForcedKeysComeFromTheManagedFolder)
     EXPECT_FALSE(QFileInfo::exists(folder() + "/com.apple.finder.plist"));
 }
 
+// An organization can manage preferences for one user: the file of the
+// same name in the user's folder of the managed folder is asked first.
+TEST_F(PlistPreferencesStore, TheUsersManagedFileIsAskedBeforeTheComputers)
+{
+    using Forced = platform::PreferencesStore::Forced;
+    const QByteArray forcesAutohide = plistXml("<key>autohide</key><false/>\n");
+    const QByteArray forcesTilesize = plistXml("<key>tilesize</key><integer>36</integer>\n");
+    const QByteArray fifo = "a FIFO";
+    const struct {
+        const char* what;
+        QString userName;
+        QByteArray usersFile; // at Managed/<user name>/; none when empty
+        QByteArray computersFile; // at Managed/
+        Forced autohide;
+    } rows[] = {
+        {"the user's file forces it", userName, forcesAutohide, {}, Forced::yes},
+        {"the user's file forces it, the computer's another key", userName, forcesAutohide, forcesTilesize,
+         Forced::yes},
+        {"the computer's file forces it, the user's another key", userName, forcesTilesize, forcesAutohide,
+         Forced::yes},
+        {"neither forces it", userName, forcesTilesize, forcesTilesize, Forced::no},
+        {"the user's file is no property list", userName, "not a property list", {}, Forced::unknown},
+        {"the user's file is no dictionary", userName, "<plist><array><true/></array></plist>", forcesTilesize,
+         Forced::unknown},
+        {"the user's file is a FIFO", userName, fifo, {}, Forced::unknown},
+        {"the user's file is too costly to read", userName, sharedLevelsPlist(18), {},
+         Forced::unknown},
+        {"a user without a name asks the computer's file only", {}, forcesAutohide, forcesTilesize, Forced::no},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(managedFolder()).removeRecursively();
+        QDir(folder()).removeRecursively();
+        const QString usersFolder = "Managed/" + (row.userName.isEmpty() ? userName : row.userName);
+        if (row.usersFile == fifo) {
+            QDir().mkpath(home.path(usersFolder));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(home.path(usersFolder + "/com.apple.dock.plist")).constData(), 0600),
+                      0);
+        } else if (!row.usersFile.isEmpty()) {
+            home.writeFile(usersFolder + "/com.apple.dock.plist", row.usersFile);
+        }
+        if (!row.computersFile.isEmpty())
+            home.writeFile("Managed/com.apple.dock.plist", row.computersFile);
+
+        platform::PlistPreferencesStore reader(folder(), managedFolder(), row.userName);
+        EXPECT_EQ(reader.isForced("com.apple.dock", "autohide"), row.autohide);
+        const QString written = errorText(
+            [&] { MacPreferences::write(reader, Value::boolean(true), "com.apple.dock", "autohide"); });
+        switch (row.autohide) {
+        case Forced::yes:
+            EXPECT_EQ(written, "autohide is managed by your organization and can't be changed here.");
+            break;
+        case Forced::unknown:
+            EXPECT_EQ(written, "The managed preferences of com.apple.dock couldn't be read, so autohide can't be "
+                               "changed here.");
+            break;
+        case Forced::no:
+            EXPECT_EQ(written, "no error");
+            break;
+        }
+        EXPECT_EQ(QFileInfo::exists(folder() + "/com.apple.dock.plist"), row.autohide == Forced::no);
+    }
+
+    // A name that can't name a folder inside the managed folder names none.
+    home.writeFile("com.apple.dock.plist", forcesAutohide);
+    home.writeFile("Managed/a/b/com.apple.dock.plist", forcesAutohide);
+    for (const QString& name : {QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("."),
+                                QStringLiteral("te\0ster")}) {
+        SCOPED_TRACE(name.toStdString());
+        platform::PlistPreferencesStore reader(folder(), managedFolder(), name);
+        EXPECT_EQ(reader.isForced("com.apple.dock", "autohide"), Forced::no);
+    }
+}
+
 TEST_F(PlistPreferencesStore, FilesThatCannotBeWrittenOrReadFailAndStayAsTheyWere)
 {
     // A file where the preferences folder should be.
     home.writeFile("Blocked", "a file");
-    platform::PlistPreferencesStore blocked(home.path("Blocked/Preferences"), managedFolder());
+    platform::PlistPreferencesStore blocked(home.path("Blocked/Preferences"), managedFolder(), userName);
     EXPECT_EQ(errorText([&] { MacPreferences::write(blocked, Value::boolean(true), domain, "key"); }),
               "Couldn't save com.example.tolva / key. Earlier changes may already have been applied; the backup keeps "
               "their original values.");
@@ -601,50 +724,118 @@ TEST_F(PlistPreferencesStore, RewritesKeepEveryOtherValueAsAnotherReaderReadsIt)
 }
 
 // A step asks a domain several questions (each value before, whether it is
-// managed, whether it changed meanwhile): a file that didn't change since it
-// was read is not read again, however large it is.
-TEST_F(PlistPreferencesStore, AFileIsReadOnceForTheQuestionsOfAStep)
+// managed, whether it changed meanwhile): a file whose bytes didn't change
+// since they were parsed is not parsed again, however large it is. Its
+// bytes are read at each look, and they alone tell.
+TEST_F(PlistPreferencesStore, AFileIsParsedOnceForTheQuestionsOfAStep)
 {
     const QByteArray document = dockPlist(21200);
     const QString path = home.writeFile("Library/Preferences/com.apple.dock.plist", document);
-    {
-        // Written an hour ago: a later change would show in its time.
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
-    }
-    const auto bytesRead = [] {
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly))
-            return qint64(-1);
-        for (const QByteArray& line : io.readAll().split('\n')) {
-            if (line.startsWith("rchar: "))
-                return line.mid(7).toLongLong();
-        }
-        return qint64(-1);
-    };
-    const qint64 before = bytesRead();
-    if (before < 0)
-        GTEST_SKIP() << "this system doesn't count the bytes a process reads";
-
     const QList<MacPreference> preferences{{"com.apple.dock", "autohide", Value::boolean(true)},
                                            {"com.apple.dock", "tilesize", Value::integer(48)},
                                            {"com.apple.dock", "orientation", Value::string("left")}};
     const MacPreferences::Plan plan = MacPreferences::plan(store, preferences);
     MacPreferences::checkNotForced(store, plan);
     EXPECT_EQ(MacPreferences::currentValues(store, preferences).size(), 3);
-    const qint64 read = bytesRead() - before;
-    EXPECT_GE(read, document.size());
-    EXPECT_LT(read, document.size() + 1'000'000);
+    EXPECT_EQ(store.parseCount(), 1);
 
-    // Written again by another program, it is read again.
-    {
+    // Written again by another program with the same bytes, it is not
+    // parsed again; with other bytes, it is.
+    const auto rewrite = [&](const QByteArray& contents) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(document), document.size());
-    }
+        ASSERT_EQ(file.write(contents), contents.size());
+    };
+    rewrite(document);
     EXPECT_EQ(errorText([&] { MacPreferences::checkNotForced(store, plan); }), "no error");
-    EXPECT_GE(bytesRead() - before, 2 * document.size());
+    EXPECT_EQ(store.parseCount(), 1);
+    QByteArray changed = document;
+    // An app's identifier, which no question asks for.
+    changed.replace(QByteArray("com.example.app1"), QByteArray("com.example.apq1"));
+    ASSERT_NE(changed, document);
+    rewrite(changed);
+    EXPECT_EQ(errorText([&] { MacPreferences::checkNotForced(store, plan); }), "no error");
+    EXPECT_EQ(store.parseCount(), 2);
+
+    // What the store writes it doesn't parse again: it holds the tree.
+    MacPreferences::apply(store, plan, home.path("backups"));
+    EXPECT_EQ(MacPreferences::currentValues(store, preferences), preferences);
+    EXPECT_EQ(store.parseCount(), 2);
+    // The managed files that aren't there cost no parse either.
+    EXPECT_EQ(store.isForced("com.apple.dock", "autohide"), platform::PreferencesStore::Forced::no);
+    EXPECT_EQ(store.parseCount(), 2);
+}
+
+// Another program can change a file without changing its stamp (inode,
+// size, times): on a file system that keeps whole seconds, by writing it in
+// place at the same size within the second and setting its time back (as
+// copying a file with its times does), or by renaming a new file over it
+// twice, which hands the freed inode straight back. The store must not
+// write its stale copy over that change.
+TEST_F(PlistPreferencesStore, ChangesThatKeepTheFilesStampAreSeen)
+{
+    const WholeSecondVolume volume(home.temporaryFolder());
+    if (volume.folder().isEmpty())
+        GTEST_SKIP() << "no volume of whole-second times: " << volume.whyNot().toStdString();
+
+    const QDateTime anHourAgo = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3600);
+    const QByteArray before = plistXml("<key>tilesize</key><integer>36</integer>\n");
+    const QByteArray after = plistXml("<key>tilesize</key><integer>64</integer>\n");
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> change;
+    } rows[] = {
+        {"written in place at the same size, its time set back",
+         [&](const QString& path) { writeInPlace(path, after, anHourAgo); }},
+        {"a new file renamed over it twice, its inode handed back",
+         [&](const QString& path) {
+             renameOver(path, before, anHourAgo);
+             renameOver(path, after, anHourAgo);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString preferences = volume.folder() + QStringLiteral("/Preferences");
+        const QString path = preferences + QStringLiteral("/com.apple.dock.plist");
+        // Within one second the stamp stays: a try that crossed into the
+        // next is made again.
+        bool stampKept = false;
+        for (int attempt = 0; attempt < 5 && !stampKept; ++attempt) {
+            QDir(preferences).removeRecursively();
+            QDir().mkpath(preferences);
+            renameOver(path, before, anHourAgo);
+            platform::PlistPreferencesStore onVolume(preferences, managedFolder(), userName);
+            const MacPreferences::Plan plan
+                = MacPreferences::plan(onVolume, {{"com.apple.dock", "tilesize", Value::integer(48)}});
+            const FileStamp read = FileStamp::of(path);
+            row.change(path);
+            stampKept = FileStamp::of(path) == read;
+            if (!stampKept)
+                continue;
+
+            EXPECT_EQ(errorText([&] { MacPreferences::apply(onVolume, plan, home.path("backups")); }),
+                      "tilesize changed since the preview. Close this preview and check again.");
+            EXPECT_TRUE(readFile(path) == after);
+            EXPECT_EQ(MacPreferences::read(onVolume, "com.apple.dock", "tilesize"), Value::integer(64));
+        }
+        EXPECT_TRUE(stampKept) << "the file's stamp changed in every try";
+    }
+
+    // The same after the store's own write: the next look reads the bytes.
+    const QString preferences = volume.folder() + QStringLiteral("/Written");
+    const QString path = preferences + QStringLiteral("/com.apple.dock.plist");
+    platform::PlistPreferencesStore onVolume(preferences, managedFolder(), userName);
+    MacPreferences::write(onVolume, Value::integer(36), "com.apple.dock", "tilesize");
+    const MacPreferences::Plan plan
+        = MacPreferences::plan(onVolume, {{"com.apple.dock", "tilesize", Value::integer(48)}});
+    QByteArray changed = readFile(path);
+    const qsizetype at = changed.indexOf(char(0x10) + QByteArray(1, char(36)));
+    ASSERT_GE(at, 0);
+    changed[at + 1] = char(64);
+    writeInPlace(path, changed, QFileInfo(path).lastModified());
+    EXPECT_EQ(errorText([&] { MacPreferences::apply(onVolume, plan, home.path("backups")); }),
+              "tilesize changed since the preview. Close this preview and check again.");
+    EXPECT_TRUE(readFile(path) == changed);
 }
 
 // A preferences file far larger than any real one is refused from its
