@@ -17,16 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <utility>
 
 #include <sys/stat.h>
-
-// Failures show texts as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tolva::testing {
 

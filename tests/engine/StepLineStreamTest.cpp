@@ -1,5 +1,7 @@
 #include "engine/StepLineStream.h"
 
+#include "JoinedThread.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QRegularExpression>
@@ -7,11 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <thread>
-#include <vector>
 
 using namespace tolva;
+using namespace tolva::testing;
 
 namespace {
 
@@ -62,14 +65,14 @@ TEST(StepLineStream, AWaitingReaderWakesForLinesFromOtherThreads)
     QCoro::Task<QStringList> reading = readAll(stream); // waits at once: nothing sent yet
 
     // Two threads send in turns of their own; the reader waits in between.
-    std::vector<std::thread> producers;
+    std::deque<JoinedThread> producers;
     for (const QString& prefix : {QStringLiteral("a"), QStringLiteral("b")}) {
         producers.emplace_back([sink = stream.sink(), prefix] {
             for (const QString& line : numbered(1, 300, prefix))
                 sink->send(line);
         });
     }
-    for (std::thread& producer : producers)
+    for (JoinedThread& producer : producers)
         producer.join();
     std::thread([sink = stream.sink()] { sink->finish(); }).join();
 

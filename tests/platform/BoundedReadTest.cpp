@@ -1,5 +1,6 @@
 #include "platform/BoundedRead.h"
 
+#include "JoinedThread.h"
 #include "TestHome.h"
 
 #include <QDir>
@@ -180,7 +181,7 @@ TEST(BoundedRead, AFileGrowingWhileReadIsReadWholeOrRefused)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::Append));
     std::atomic<bool> done = false;
-    std::thread writer([&file, &done] {
+    JoinedThread writer([&file, &done] {
         // An odd size, so that appends and reads seldom line up.
         constexpr qint64 chunkSize = 509;
         for (qint64 written = 0; written < finalSize; written += chunkSize) {
@@ -236,29 +237,38 @@ TEST(BoundedRead, APipeIsReadUntilItEndsOrPassesTheLimit)
         for (qsizetype i = 0; i < message.size(); ++i)
             message[i] = patternByte(i);
         std::atomic<bool> closed = false;
-        std::thread closer([writing, &message, &closed] {
-            for (qsizetype sent = 0; sent < message.size();) {
-                const ssize_t count = ::write(writing, message.constData() + sent, size_t(message.size() - sent));
-                if (count < 0)
-                    break;
-                sent += count;
+        // Should the read stop early, or throw, the writer still gets to
+        // its end.
+        const auto drain = [&path, &closed] {
+            const int draining = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            char sink[4096];
+            while (!closed) {
+                if (::read(draining, sink, sizeof sink) <= 0)
+                    std::this_thread::yield();
             }
-            ::close(writing);
-            closed = true;
-        });
-        const AddressSpaceLimit limit(headroom);
-        const BoundedRead read = BoundedRead::whole(path, terabyte, Sources::anyStream);
-        // Should the read stop early, the writer still gets to its end.
-        const int draining = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        char sink[4096];
-        while (!closed) {
-            if (::read(draining, sink, sizeof sink) <= 0)
-                std::this_thread::yield();
+            ::close(draining);
+        };
+        JoinedThread closer(
+            [writing, &message, &closed] {
+                for (qsizetype sent = 0; sent < message.size();) {
+                    const ssize_t count = ::write(writing, message.constData() + sent,
+                                                  size_t(message.size() - sent));
+                    if (count < 0)
+                        break;
+                    sent += count;
+                }
+                ::close(writing);
+                closed = true;
+            },
+            drain);
+        std::optional<BoundedRead> read;
+        {
+            const AddressSpaceLimit limit(headroom);
+            read = BoundedRead::whole(path, terabyte, Sources::anyStream);
         }
-        ::close(draining);
         closer.join();
-        EXPECT_EQ(read.outcome, Outcome::read);
-        EXPECT_EQ(read.bytes, message);
+        EXPECT_EQ(read->outcome, Outcome::read);
+        EXPECT_TRUE(read->bytes == message) << read->bytes.size() << " bytes read of " << message.size();
     }
 
     const int writing = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
@@ -267,19 +277,20 @@ TEST(BoundedRead, APipeIsReadUntilItEndsOrPassesTheLimit)
     ASSERT_GT(pipeSize, 0);
     std::atomic<bool> stop = false;
     std::atomic<qint64> written = 0;
-    std::thread writer([writing, &stop, &written] {
-        const QByteArray chunk(4096, 'x');
-        while (!stop) {
-            const ssize_t count = ::write(writing, chunk.constData(), size_t(chunk.size()));
-            if (count > 0)
-                written += count;
-            else
-                std::this_thread::yield();
-        }
-    });
+    JoinedThread writer(
+        [writing, &stop, &written] {
+            const QByteArray chunk(4096, 'x');
+            while (!stop) {
+                const ssize_t count = ::write(writing, chunk.constData(), size_t(chunk.size()));
+                if (count > 0)
+                    written += count;
+                else
+                    std::this_thread::yield();
+            }
+        },
+        [&stop] { stop = true; });
     constexpr qint64 byteLimit = 3 * mib;
     const BoundedRead read = BoundedRead::whole(path, byteLimit, Sources::anyStream);
-    stop = true;
     writer.join();
     ::close(writing);
     EXPECT_EQ(read.outcome, Outcome::tooLarge);

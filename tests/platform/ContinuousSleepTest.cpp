@@ -1,5 +1,7 @@
 #include "platform/ContinuousSleep.h"
 
+#include "JoinedThread.h"
+
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -9,6 +11,7 @@
 #include <thread>
 
 using namespace tolva::platform;
+using namespace tolva::testing;
 using namespace std::chrono_literals;
 
 namespace {
@@ -42,7 +45,7 @@ TEST(ContinuousSleep, AStopEndsItEarly)
     {
         SCOPED_TRACE("stopped from another thread");
         std::stop_source source;
-        std::thread stopper([&source] {
+        JoinedThread stopper([&source] {
             std::this_thread::sleep_for(50ms);
             source.request_stop();
         });
