@@ -2,7 +2,9 @@
 # Builds Tolva and runs every test suite.
 set -eu
 cd "$(dirname "$0")/.."
-TOLVA_EXTRA_PACKAGES="xvfb xauth locales ${TOLVA_EXTRA_PACKAGES:-}" scripts/install-dependencies.sh
+# e2fsprogs and mount make the volume of whole-second file times that the
+# preferences tests mount where they may.
+TOLVA_EXTRA_PACKAGES="xvfb xauth locales e2fsprogs mount ${TOLVA_EXTRA_PACKAGES:-}" scripts/install-dependencies.sh
 # A locale that writes numbers with a decimal comma, for the tests that
 # check reading files doesn't depend on the user's locale.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
