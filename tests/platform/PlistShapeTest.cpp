@@ -931,6 +931,37 @@ TEST(PlistShape, KeysArePricedWhereLibplistPutsThem)
         EXPECT_FALSE(PlistShape::of(row.document));
         EXPECT_FALSE(libplist::parsed(row.document)) << "libplist builds nothing";
     }
+
+    // "D" after 1,000 keys is entry 1,001: each time it is written again
+    // libplist passes over the 2,003 nodes before its value twice, as it
+    // does for the same tree written with a string for X's value. After a
+    // top written empty, "autohide" and 1,000 keys, the last three are
+    // entries 998 to 1,000.
+    const auto keyAsValue = [](int again) { return plistXml(CostlyPlist::xmlKeyAsValueWrittenAgain(1000, again)); };
+    const auto afterEmptyTop = [](int again) { return plistXml(CostlyPlist::xmlKeysAfterEmptyTop(1000, again)); };
+    QByteArray stringAsValue = keyAsValue(1048);
+    stringAsValue.replace("<key>X</key><key>D</key>", "<key>X</key><string>D</string>");
+    const struct {
+        const char* what;
+        QByteArray document;
+        quint64 passedNodes;
+        bool readable;
+    } limits[] = {
+        {"a key as the value of the one before, written again 1,047 times", keyAsValue(1047), 1047u * 4006, true},
+        {"a key as the value of the one before, written again 1,048 times", keyAsValue(1048), 1048u * 4006, false},
+        {"a string as that value, the key written again 1,048 times", stringAsValue, 1048u * 4006, false},
+        {"three keys after a top written empty, written again 1,049 times", afterEmptyTop(1049),
+         349u * (3994 + 3998 + 4002) + 3994 + 3998, true},
+        {"three keys after a top written empty, written again 1,050 times", afterEmptyTop(1050),
+         350u * (3994 + 3998 + 4002), false},
+    };
+    for (const auto& row : limits) {
+        SCOPED_TRACE(row.what);
+        const std::optional<PlistShape> shape = PlistShape::of(row.document);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->passedNodes, row.passedNodes);
+        EXPECT_EQ(shape->isWithin(), row.readable);
+    }
 }
 
 // libplist files the keys of a dictionary it read from the binary form in
