@@ -357,8 +357,11 @@ QByteArray randomRolesDocument(std::mt19937& random)
         document += top < 12 ? "<dict/>" : "<array/>";
     else
         openTag(top < 12 ? 'd' : 'a');
-    // Entries most of the time, closing the top seldom: libplist reads no further.
-    const auto closesTop = [&] { return open.count('d') + open.count('a') == 1 && QByteArray("da").contains(open.back()); };
+    // Whether closing the innermost tag closes the top, past which libplist reads nothing.
+    const auto closesTop = [&] { return open.back() != 'p' && open.count('d') + open.count('a') == 1; };
+    // Mostly entries, a key and then a value or a container; keys alone,
+    // values alone, containers and closing tags (the top's seldom); stray
+    // tags now and then.
     for (int elements = uniform(0, 30); elements > 0; --elements) {
         if (uniform(0, 3) == 0)
             document += "\n\t";
@@ -527,7 +530,7 @@ TEST(PlistShape, XmlElementsHaveTheRolesLibplistGivesThem)
         ++built;
         const OutlinedTree outlined = OutlinedTree::of(outline);
         ASSERT_FALSE(outlined.nodes.isEmpty());
-        outlined.expectBuilt(tree.get());
+        ASSERT_NO_FATAL_FAILURE(outlined.expectBuilt(tree.get()));
         if (outlined.hasReplaced) {
             ++withReplacedKeys;
             continue; // libplist freed what the keys written again replaced
