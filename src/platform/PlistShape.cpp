@@ -358,7 +358,8 @@ private:
 class DictionaryKeys {
 public:
     // The key, and the copy it is made of where it isn't the document's.
-    void insert(QByteArrayView key, std::optional<QByteArray> copy, PlistShape& shape)
+    // True where the key is new to the dictionary.
+    bool insert(QByteArrayView key, std::optional<QByteArray> copy, PlistShape& shape)
     {
         if (copy) {
             m_copies.push_back(std::move(*copy)); // moving keeps the bytes where they are
@@ -376,23 +377,24 @@ public:
             else
                 scan(length, shape);
             shape.passedNodes = plus(shape.passedNodes, 2 * (2 * entry + 1));
-            return;
+            return false;
         }
         entry = entries;
         if (m_chains) {
             m_chains->file(hash, length, 2, shape);
-            return;
+            return true;
         }
         scan(length, shape);
         m_scanned.push_back({hash, length});
         m_scannedBytes = plus(m_scannedBytes, length + 1);
         if (m_scanned.size() <= 250)
-            return;
+            return true;
         // The table is made with every key so far.
         m_chains = std::make_unique<KeyChains>();
         for (const auto& [earlierHash, earlierLength] : m_scanned)
             m_chains->file(earlierHash, earlierLength, 1, shape);
         m_scanned = {};
+        return true;
     }
 
 private:
@@ -417,29 +419,44 @@ private:
 // string, at a NUL; attributes follow the name, "/" before the ">" makes the
 // element empty, and double quotes hide "<" and ">"; comments, processing
 // instructions, DOCTYPE and, inside a value, comments and CDATA are skipped.
-// The walk stops where libplist stops: when the top element is done. Where
-// libplist would fail, the document has no shape, as it can't be read.
+// Each element has the role libplist gives it, which hangs on what came
+// before it rather than on its name alone: a key names a value only where
+// libplist takes it for a name. The walk stops where libplist stops: when
+// the top element is done. Where libplist would fail, the document has no
+// shape, as it can't be read.
 class XmlWalk {
 public:
-    explicit XmlWalk(QByteArrayView bytes)
+    XmlWalk(QByteArrayView bytes, PlistShape::Outline* outline)
         : m_bytes(bytes)
         , m_end(bytes.size())
+        , m_outline(outline)
     {
     }
 
     std::optional<PlistShape> measure(int depthLimit)
     {
-        // Containers open along the way, and "plist" elements, which are
-        // closed by name but make no level.
+        // The elements closing tags must match: containers, and "plist"
+        // elements, which make no level.
         std::vector<Element> open;
-        std::vector<DictionaryKeys> keys; // of the open dictionaries
-        bool hasTop = false;
-        int parentDepth = 0; // of the container new elements go in; 0 once the top is done
+        // The containers new nodes go in, the innermost last: those open,
+        // and under them the top even when it was written empty, as it
+        // still holds what follows it. None before the top, and once the
+        // top is done, so is the walk.
+        std::vector<Container> containers;
+        // The name of the innermost dictionary's next value. libplist keeps
+        // one at a time: a key that follows it is that value, and every
+        // element but a "plist" tag drops it.
+        std::optional<Text> pendingKey;
+        // Whether an element came since the last "<plist>", without which
+        // libplist refuses "</plist>".
+        bool hasContent = false;
         qsizetype at = 0;
         while (true) {
             skipWhitespace(at);
-            if (at >= m_end) // libplist refuses a document left open
-                return open.empty() ? finished() : std::nullopt;
+            // libplist refuses a document left open, and builds nothing from
+            // one that has no top.
+            if (at >= m_end)
+                return open.empty() && !containers.empty() ? finished() : std::nullopt;
             if (m_bytes.at(at) != '<' || ++at >= m_end)
                 return std::nullopt;
             if (m_bytes.at(at) == '?') {
@@ -474,7 +491,8 @@ public:
                 name = name.first(nul);
 
             if (name == "plist") {
-                if (open.empty() && hasTop)
+                hasContent = false;
+                if (open.empty() && !containers.empty())
                     return finished();
                 if (empty)
                     return std::nullopt;
@@ -482,44 +500,12 @@ public:
                 continue;
             }
             if (name == "/plist") {
-                if (open.empty() || open.back() != Element::plist)
+                if (!hasContent || open.empty() || open.back() != Element::plist)
                     return std::nullopt;
                 open.pop_back();
                 continue;
             }
-            if (name == "array" || name == "dict") {
-                const int depth = hasTop ? parentDepth + 1 : 1;
-                m_shape.depth = std::max(m_shape.depth, depth);
-                if (depth > depthLimit)
-                    return finished(); // what lies below needn't be walked
-                countObject(0);
-                if (!hasTop) {
-                    // The top holds what follows even when written empty.
-                    hasTop = true;
-                    parentDepth = 1;
-                }
-                if (!empty) {
-                    open.push_back(name == "array" ? Element::array : Element::dictionary);
-                    if (name == "dict")
-                        keys.emplace_back();
-                    parentDepth = depth;
-                }
-                continue;
-            }
-            if (isValue(name)) {
-                const bool isText = name == "string" || name == "key";
-                const bool isKey = name == "key" && !open.empty() && open.back() == Element::dictionary;
-                Text text;
-                text.isKey = isKey;
-                if (!empty && !readValueText(at, name, rawName.size(), isText ? &text : nullptr))
-                    return std::nullopt;
-                countObject(text.bytes);
-                if (isKey)
-                    keys.back().insert(text.key, std::move(text.copy), m_shape);
-                if (!hasTop)
-                    return finished();
-                continue;
-            }
+            hasContent = true;
             if (name.startsWith('/')) {
                 const QByteArrayView closed = name.sliced(1);
                 const bool closesOpen = !open.empty()
@@ -527,23 +513,58 @@ public:
                         || (open.back() == Element::dictionary && closed == "dict"));
                 if (!closesOpen)
                     return std::nullopt;
-                if (open.back() == Element::dictionary)
-                    keys.pop_back();
                 open.pop_back();
-                if (--parentDepth == 0)
+                containers.pop_back();
+                pendingKey.reset();
+                if (containers.empty())
                     return finished();
                 continue;
             }
-            return std::nullopt;
+
+            const std::optional<Kind> kind = kindOf(name);
+            if (!kind)
+                return std::nullopt;
+            if (*kind == Kind::dictionary || *kind == Kind::array) {
+                const int depth = int(containers.size()) + 1;
+                m_shape.depth = std::max(m_shape.depth, depth);
+                if (depth > depthLimit)
+                    return finished(); // what lies below needn't be walked
+                const std::optional<qsizetype> node = place(*kind, containers, pendingKey);
+                if (!node)
+                    return std::nullopt;
+                if (!empty || containers.empty())
+                    containers.push_back({*kind == Kind::dictionary, *node, {}});
+                if (!empty)
+                    open.push_back(*kind == Kind::dictionary ? Element::dictionary : Element::array);
+                continue;
+            }
+            // A key with text, in a dictionary, with no name pending, is the
+            // name of the next value; any other is a string.
+            Text text;
+            text.isKey = name == "key" && !empty && !pendingKey && !containers.empty()
+                && containers.back().isDictionary;
+            if (!empty && !readValueText(at, name, rawName.size(), *kind == Kind::string ? &text : nullptr))
+                return std::nullopt;
+            countText(text.bytes);
+            if (text.isKey) {
+                pendingKey = std::move(text);
+                continue;
+            }
+            if (!place(*kind, containers, pendingKey))
+                return std::nullopt;
+            if (containers.empty())
+                return finished(); // a top that is no container is all there is
         }
     }
 
 private:
+    using Kind = PlistShape::Outline::Kind;
+
     enum class Element { plist, array, dictionary };
 
-    // What a string's or key's text costs libplist, and, for a key going
-    // into a dictionary, the key libplist makes of it: the document's own
-    // bytes while it is one stretch of them, a copy once it is not.
+    // What a string's or key's text costs libplist, and, for a key naming a
+    // value, the key libplist makes of it: the document's own bytes while
+    // it is one stretch of them, a copy once it is not.
     struct Text {
         bool isKey = false;
         quint64 bytes = 0;
@@ -567,19 +588,61 @@ private:
         }
     };
 
+    // A container new nodes go in, and its place in the outline.
+    struct Container {
+        bool isDictionary;
+        qsizetype outlineNode;
+        DictionaryKeys keys; // a dictionary's
+    };
+
     std::optional<PlistShape> finished() const { return m_shape; }
 
-    // Every element is a node of its own, and nothing is shared.
-    void countObject(quint64 bytes)
+    // A new node goes where libplist puts it: it is the top, or the last of
+    // the innermost array, or the value of the innermost dictionary's
+    // pending key, without which libplist fails. Its place in the outline
+    // (-1 without one), or nothing where libplist fails.
+    std::optional<qsizetype> place(Kind kind, std::vector<Container>& containers, std::optional<Text>& pendingKey)
     {
-        m_shape.objects = m_shape.heldObjects = plus(m_shape.objects, 1);
-        m_shape.touchedBytes = m_shape.heldBytes = plus(m_shape.touchedBytes, bytes);
+        countObject();
+        QByteArray key;
+        if (!containers.empty() && containers.back().isDictionary) {
+            if (!pendingKey)
+                return std::nullopt;
+            if (m_outline)
+                key = pendingKey->key.toByteArray();
+            if (containers.back().keys.insert(pendingKey->key, std::move(pendingKey->copy), m_shape))
+                countObject(); // the key's own node
+        }
+        pendingKey.reset();
+        if (!m_outline)
+            return -1;
+        m_outline->nodes.append({kind, containers.empty() ? -1 : containers.back().outlineNode, key});
+        return m_outline->nodes.size() - 1;
     }
 
-    static bool isValue(QByteArrayView name)
+    // Every node is one of its own, and nothing is shared.
+    void countObject() { m_shape.objects = m_shape.heldObjects = plus(m_shape.objects, 1); }
+    void countText(quint64 bytes) { m_shape.touchedBytes = m_shape.heldBytes = plus(m_shape.touchedBytes, bytes); }
+
+    static std::optional<Kind> kindOf(QByteArrayView name)
     {
-        return name == "integer" || name == "real" || name == "true" || name == "false" || name == "string"
-            || name == "key" || name == "data" || name == "date";
+        if (name == "dict")
+            return Kind::dictionary;
+        if (name == "array")
+            return Kind::array;
+        if (name == "string" || name == "key")
+            return Kind::string;
+        if (name == "integer")
+            return Kind::integer;
+        if (name == "real")
+            return Kind::real;
+        if (name == "true" || name == "false")
+            return Kind::boolean;
+        if (name == "data")
+            return Kind::data;
+        if (name == "date")
+            return Kind::date;
+        return std::nullopt;
     }
 
     void skipWhitespace(qsizetype& at) const
@@ -796,17 +859,23 @@ private:
 
     const QByteArrayView m_bytes;
     const qsizetype m_end;
+    PlistShape::Outline* const m_outline;
     PlistShape m_shape;
 };
 
 } // namespace
 
-std::optional<PlistShape> PlistShape::of(QByteArrayView document, const Limits& limits)
+std::optional<PlistShape> PlistShape::of(QByteArrayView document, const Limits& limits, Outline* outline)
 {
-    // libplist takes a document for binary by these eight bytes alone.
+    if (outline)
+        outline->nodes.clear();
+    // libplist reads nothing from fewer than eight bytes, and takes a
+    // document for binary by these eight alone.
+    if (document.size() < 8)
+        return std::nullopt;
     if (document.startsWith("bplist00"))
         return BinaryWalk(document).measure(limits.depth);
-    return XmlWalk(document).measure(limits.depth);
+    return XmlWalk(document, outline).measure(limits.depth);
 }
 
 std::optional<PlistShape> PlistShape::of(QByteArrayView document)

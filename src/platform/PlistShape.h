@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QtGlobal>
 
 #include <optional>
@@ -45,12 +47,13 @@ struct PlistShape {
 
     // Containers along the deepest path, the top included.
     int depth = 0;
-    // The nodes libplist builds, a dictionary's keys included, and the bytes
-    // of text and data it reads to build them: in the binary form each
-    // string's and data object's bytes as the document holds them (two a
-    // unit for UTF-16 text, which libplist converts whole, however little
-    // it keeps) for every reference to it; in the XML form each string's
-    // and key's text as written.
+    // The nodes libplist builds, a dictionary's keys included (in the XML
+    // form a key written again makes none), and the bytes of text and data
+    // it reads to build them: in the binary form each string's and data
+    // object's bytes as the document holds them (two a unit for UTF-16
+    // text, which libplist converts whole, however little it keeps) for
+    // every reference to it; in the XML form each string's and key's text
+    // as written, a key's that goes in no dictionary too.
     quint64 objects = 0;
     quint64 touchedBytes = 0;
     // What the document holds for that: a node for the top and for each
@@ -81,14 +84,34 @@ struct PlistShape {
     // replace the value of a key written again.
     quint64 passedNodes = 0;
 
+    // What libplist would build from the XML form, node by node in the order
+    // it builds them: how the walk read each element.
+    struct Outline {
+        enum class Kind { dictionary, array, string, integer, real, boolean, data, date };
+
+        struct Node {
+            Kind kind;
+            // The container it goes in, by its place in `nodes`; -1 for the top.
+            qsizetype container;
+            // Its key, where the container is a dictionary. A key the
+            // dictionary holds already takes this node as its value, in the
+            // place of the one it had.
+            QByteArray key;
+        };
+
+        QList<Node> nodes;
+    };
+
     // Nothing where libplist would refuse the document, or reading it would
     // trip libplist: a NUL inside a string or key (libplist either cuts the
     // text there or stops on an assertion), references that can't be
     // followed or that lead back to where they came from, a tag its XML
-    // parser can't take apart. Costs saturate far above any limit. Given
-    // limits, the walk stops at the first container deeper than they allow,
-    // and the shape is that far.
-    static std::optional<PlistShape> of(QByteArrayView document, const Limits& limits);
+    // parser can't take apart or won't take where it stands (a value with
+    // no key in a dictionary), no top at all. Costs saturate far above any
+    // limit. Given limits, the walk stops at the first container deeper than
+    // they allow, and the shape is that far. Given an outline, the XML walk
+    // fills it in as far as it goes; the binary walk leaves it empty.
+    static std::optional<PlistShape> of(QByteArrayView document, const Limits& limits, Outline* outline = nullptr);
     static std::optional<PlistShape> of(QByteArrayView document);
 
     bool isWithin(const Limits& limits) const;

@@ -142,6 +142,7 @@ TEST(PlistFidelity, XmlValuesHoldWhereLibplistReadsThemAsXmlDoes)
         {"an empty integer", xmlDock("<key>k</key><integer/>"), false},
         {"a date without leading zeros", xmlDock("<key>k</key><date>2024-1-2T3:04:05Z</date>"), false},
         {"text in a true", xmlDock("<key>k</key><true>yes</true>"), false},
+        {"a key in a value's place, which libplist reads as a string", xmlDock("<key>k</key><key>v</key>"), false},
         {"something after the top", xmlPlist("<dict><key>k</key><true/></dict>") + "<dict/>", false},
     });
 }

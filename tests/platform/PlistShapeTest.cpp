@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <utility>
 
 using namespace tolva::platform;
 using namespace tolva::testing;
@@ -314,6 +317,157 @@ QByteArray dictionaryOfKeys(int count, bool colliding)
     return plistXml("<dict>" + entries + "</dict>");
 }
 
+// A random XML document of the elements whose roles libplist tells by what
+// came before them: keys where a dictionary's names go and where its values
+// go, in arrays and at the top, after a top written empty, left at a
+// dictionary's end, written empty or with empty text; "plist" tags nested,
+// out of place or written empty; values, containers and closing tags where
+// they may or may not belong.
+QByteArray randomRolesDocument(std::mt19937& random)
+{
+    const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const auto pick = [&](std::initializer_list<const char*> from) {
+        return QByteArray(from.begin()[uniform(0, int(from.size()) - 1)]);
+    };
+    const auto key = [&] {
+        return pick({"<key>a</key>", "<key>b</key>", "<key>a</key>", "<key></key>", "<key/>", "<key>&#97;</key>",
+                     "<key><![CDATA[b]]></key>", "<key>a<!-- c --></key>", "<key> a</key>"});
+    };
+    const auto value = [&] {
+        return pick({"<true/>", "<false></false>", "<string>a</string>", "<string/>", "<integer>7</integer>",
+                     "<real>0.5</real>", "<data>AQ==</data>", "<date>2020-01-02T03:04:05Z</date>"});
+    };
+    QByteArray document = uniform(0, 3) == 0 ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" : "";
+    QByteArray open; // "p", "d" and "a" for the tags written open, the innermost last
+    const auto openTag = [&](char tag) {
+        document += tag == 'p' ? "<plist version=\"1.0\">" : tag == 'd' ? "<dict>" : "<array>";
+        open += tag;
+    };
+    const auto closeTag = [&] {
+        document += open.back() == 'p' ? "</plist>" : open.back() == 'd' ? "</dict>" : "</array>";
+        open.chop(1);
+    };
+    if (uniform(0, 9) < 7)
+        openTag('p');
+    // The top: most often a container, sometimes written empty.
+    const int top = uniform(0, 19);
+    if (top >= 18)
+        document += top == 18 ? value() : key();
+    else if (uniform(0, 3) == 0)
+        document += top < 12 ? "<dict/>" : "<array/>";
+    else
+        openTag(top < 12 ? 'd' : 'a');
+    // Whether closing the innermost tag closes the top, past which libplist reads nothing.
+    const auto closesTop = [&] { return open.back() != 'p' && open.count('d') + open.count('a') == 1; };
+    // Mostly entries, a key and then a value or a container; keys alone,
+    // values alone, containers and closing tags (the top's seldom); stray
+    // tags now and then.
+    for (int elements = uniform(0, 30); elements > 0; --elements) {
+        if (uniform(0, 3) == 0)
+            document += "\n\t";
+        const int roll = uniform(0, 99);
+        if (roll < 50) {
+            document += key();
+            if (const int entry = uniform(0, 9); entry < 6)
+                document += value();
+            else if (entry < 8)
+                openTag(uniform(0, 1) ? 'd' : 'a');
+            else
+                document += pick({"<dict/>", "<array/>"});
+        } else if (roll < 68) {
+            document += key();
+        } else if (roll < 73) {
+            document += value();
+        } else if (roll < 76) {
+            openTag(uniform(0, 1) ? 'd' : 'a');
+        } else if (roll < 78) {
+            document += pick({"<dict/>", "<array/>"});
+        } else if (roll < 91) {
+            if (!open.isEmpty() && (!closesTop() || roll < 80))
+                closeTag();
+        } else if (roll < 94) {
+            openTag('p');
+        } else {
+            document += pick({"</plist>", "<plist/>", "</dict>", "</array>", "<!-- c -->", "<?x?>"});
+        }
+    }
+    while (!open.isEmpty() && uniform(0, 9) != 0)
+        closeTag();
+    return document;
+}
+
+// The tree an outline says libplist builds: each node's kind, a container's
+// nodes in order and a dictionary's keys. A key written again takes the
+// new node in the place of the old, which is gone with all it held.
+struct OutlinedTree {
+    struct Node {
+        PlistShape::Outline::Kind kind;
+        QList<QByteArray> keys;
+        QList<qsizetype> children;
+    };
+    QList<Node> nodes;
+    bool hasReplaced = false;
+
+    static OutlinedTree of(const PlistShape::Outline& outline)
+    {
+        OutlinedTree tree;
+        for (const PlistShape::Outline::Node& node : outline.nodes) {
+            const qsizetype index = tree.nodes.size();
+            tree.nodes.append({node.kind, {}, {}});
+            if (node.container < 0)
+                continue;
+            Node& container = tree.nodes[node.container];
+            if (container.kind == PlistShape::Outline::Kind::dictionary) {
+                if (const qsizetype entry = container.keys.indexOf(node.key); entry >= 0) {
+                    container.children[entry] = index;
+                    tree.hasReplaced = true;
+                    continue;
+                }
+                container.keys.append(node.key);
+            }
+            container.children.append(index);
+        }
+        return tree;
+    }
+
+    // libplist's tree has this one's nodes, kinds and keys, in order.
+    void expectBuilt(plist_t built, qsizetype index = 0) const
+    {
+        using Kind = PlistShape::Outline::Kind;
+        const Node& node = nodes[index];
+        const std::pair<plist_type, Kind> kinds[] = {
+            {PLIST_DICT, Kind::dictionary}, {PLIST_ARRAY, Kind::array}, {PLIST_STRING, Kind::string},
+            {PLIST_UINT, Kind::integer},    {PLIST_REAL, Kind::real},   {PLIST_BOOLEAN, Kind::boolean},
+            {PLIST_DATA, Kind::data},       {PLIST_DATE, Kind::date},
+        };
+        const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                       [&](const auto& pair) { return pair.first == plist_get_node_type(built); });
+        ASSERT_NE(kind, std::end(kinds));
+        ASSERT_EQ(int(kind->second), int(node.kind)) << "node " << index;
+        if (node.kind == Kind::array) {
+            ASSERT_EQ(plist_array_get_size(built), uint32_t(node.children.size()));
+            for (qsizetype i = 0; i < node.children.size(); ++i)
+                expectBuilt(plist_array_get_item(built, uint32_t(i)), node.children[i]);
+        }
+        if (node.kind != Kind::dictionary)
+            return;
+        ASSERT_EQ(plist_dict_get_size(built), uint32_t(node.children.size()));
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(built, &iterator);
+        const std::unique_ptr<void, decltype(&std::free)> freeIterator(iterator, &std::free);
+        for (qsizetype i = 0; i < node.children.size(); ++i) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(built, iterator, &key, &value);
+            ASSERT_TRUE(key);
+            const QByteArray builtKey(key);
+            std::free(key);
+            EXPECT_EQ(builtKey, node.keys[i]);
+            expectBuilt(value, node.children[i]);
+        }
+    }
+};
+
 } // namespace
 
 // What the walk works out from the object table is what libplist builds and
@@ -351,6 +505,42 @@ TEST(PlistShape, MeasuresTheTreeLibplistBuilds)
         ++compared;
     }
     EXPECT_GT(compared, 950);
+}
+
+// libplist reads a key as the name of the next value only when it is
+// written with text, in a dictionary (the top one even when written empty),
+// with no name pending: a key that follows a key is that key's value, and
+// any other is a string. What a random document's walk outlines is the tree
+// libplist builds: each dictionary's keys in order and each node's kind, and
+// where libplist builds nothing, the walk finds no shape.
+TEST(PlistShape, XmlElementsHaveTheRolesLibplistGivesThem)
+{
+    std::mt19937 random(1707);
+    int built = 0;
+    int withReplacedKeys = 0;
+    for (int round = 0; round < 10'000; ++round) {
+        const QByteArray document = randomRolesDocument(random);
+        SCOPED_TRACE(document.toStdString());
+        PlistShape::Outline outline;
+        const std::optional<PlistShape> shape = PlistShape::of(document, PlistShape::Limits(), &outline);
+        const libplist::Tree tree = libplist::parsed(document);
+        ASSERT_EQ(shape.has_value(), bool(tree));
+        if (!tree)
+            continue;
+        ++built;
+        const OutlinedTree outlined = OutlinedTree::of(outline);
+        ASSERT_FALSE(outlined.nodes.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(outlined.expectBuilt(tree.get()));
+        if (outlined.hasReplaced) {
+            ++withReplacedKeys;
+            continue; // libplist freed what the keys written again replaced
+        }
+        const PlistTreeSize size = PlistTreeSize::of(tree.get());
+        EXPECT_EQ(shape->objects, size.objects);
+        EXPECT_EQ(shape->depth, size.depth);
+    }
+    EXPECT_GT(built, 3000);
+    EXPECT_GT(withReplacedKeys, 200);
 }
 
 // Sharing may add copies up to a fixed allowance to what the document holds:
@@ -684,6 +874,97 @@ TEST(PlistShape, XmlTextsAndKeysCostWhatLibplistSpendsOnThem)
     const std::optional<PlistShape> again = PlistShape::of(plistXml(CostlyPlist::xmlKeyWrittenAgain(1000, 1050)));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->passedNodes, 1050u * 2 * 1999);
+}
+
+// What a key costs hangs on the role libplist gives it: only a name goes in
+// a dictionary, once its value comes; a key after a name is that name's
+// value, and one written empty, in an array or at the top is a string. A
+// name pending at a dictionary's end goes nowhere; one after a top written
+// empty goes in that top. Where libplist builds nothing the walk finds no
+// shape.
+TEST(PlistShape, KeysArePricedWhereLibplistPutsThem)
+{
+    const struct {
+        const char* what;
+        QByteArray document;
+        quint64 objects;
+        quint64 passedNodes;
+    } priced[] = {
+        // {X: "D", D: false}: D goes in second and is replaced there.
+        {"a key after a name is its value",
+         plistXml("<dict><key>X</key><key>D</key><key>D</key><true/><key>D</key><false/></dict>"), 6, 2 * 3},
+        {"a name takes the key after it as its value, and the next key",
+         plistXml("<dict><key>a</key><key>b</key><key>a</key><key>c</key></dict>"), 4, 2 * 1},
+        {"names left at dictionaries' ends",
+         plistXml("<dict><key>a</key><true/><key>b</key><dict><key>a</key></dict><key>a</key></dict>"), 5, 0},
+        {"keys written empty are values", plistXml("<dict><key>a</key><key/><key>a</key><key/></dict>"), 4, 2 * 1},
+        {"keys of empty text are names", plistXml("<dict><key></key><true/><key></key><false/></dict>"), 4, 2 * 1},
+        {"keys in an array", plistXml("<array><key>a</key><key>a</key></array>"), 3, 0},
+        {"a key at the top", plistXml("<key>a</key><key>a</key>"), 1, 0},
+        {"keys after a top written empty",
+         plistXml("<dict/><key>a</key><true/><key>a</key><false/>"), 4, 2 * 1},
+        {"a name held over plist tags",
+         plistXml("<dict><key>a</key><plist><true/></plist><key>a</key><false/></dict>"), 4, 2 * 1},
+    };
+    for (const auto& row : priced) {
+        SCOPED_TRACE(row.what);
+        const std::optional<PlistShape> shape = PlistShape::of(row.document);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->objects, row.objects);
+        EXPECT_EQ(shape->passedNodes, row.passedNodes);
+        EXPECT_TRUE(libplist::parsed(row.document)) << "libplist builds it";
+    }
+
+    const struct {
+        const char* what;
+        QByteArray document;
+    } refused[] = {
+        {"a value with no name in a dictionary", plistXml("<dict><key>a</key><true/><false/></dict>")},
+        {"a key written empty where a name goes", plistXml("<dict><key/><true/></dict>")},
+        {"a container with no name in a dictionary", plistXml("<dict><key>a</key><true/><array/></dict>")},
+        {"a value with no name after a top written empty", plistXml("<dict/><true/>")},
+        {"an element inside a key", plistXml("<dict><key>a<true/></key><true/></dict>")},
+        {"a plist closed with nothing in it since it opened", "<plist><dict/><plist></plist></plist>"},
+        {"a plist of nothing", "<plist version=\"1.0\"></plist>"},
+        {"no element at all", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n"},
+        {"fewer than eight bytes", "<true/>"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(PlistShape::of(row.document));
+        EXPECT_FALSE(libplist::parsed(row.document)) << "libplist builds nothing";
+    }
+
+    // "D" after 1,000 keys is entry 1,001: each time it is written again
+    // libplist passes over the 2,003 nodes before its value twice, as it
+    // does for the same tree written with a string for X's value. After a
+    // top written empty, "autohide" and 1,000 keys, the last three are
+    // entries 998 to 1,000.
+    const auto keyAsValue = [](int again) { return plistXml(CostlyPlist::xmlKeyAsValueWrittenAgain(1000, again)); };
+    const auto afterEmptyTop = [](int again) { return plistXml(CostlyPlist::xmlKeysAfterEmptyTop(1000, again)); };
+    QByteArray stringAsValue = keyAsValue(1048);
+    stringAsValue.replace("<key>X</key><key>D</key>", "<key>X</key><string>D</string>");
+    const struct {
+        const char* what;
+        QByteArray document;
+        quint64 passedNodes;
+        bool readable;
+    } limits[] = {
+        {"a key as the value of the one before, written again 1,047 times", keyAsValue(1047), 1047u * 4006, true},
+        {"a key as the value of the one before, written again 1,048 times", keyAsValue(1048), 1048u * 4006, false},
+        {"a string as that value, the key written again 1,048 times", stringAsValue, 1048u * 4006, false},
+        {"three keys after a top written empty, written again 1,049 times", afterEmptyTop(1049),
+         349u * (3994 + 3998 + 4002) + 3994 + 3998, true},
+        {"three keys after a top written empty, written again 1,050 times", afterEmptyTop(1050),
+         350u * (3994 + 3998 + 4002), false},
+    };
+    for (const auto& row : limits) {
+        SCOPED_TRACE(row.what);
+        const std::optional<PlistShape> shape = PlistShape::of(row.document);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->passedNodes, row.passedNodes);
+        EXPECT_EQ(shape->isWithin(), row.readable);
+    }
 }
 
 // libplist files the keys of a dictionary it read from the binary form in

@@ -48,6 +48,11 @@ struct CostlyPlist {
              xmlHead + "<key>k</key><array>" + xmlDictionaryOfKeys(250, 4000, false).repeated(9) + "</array>" + xmlTail},
             {"XML, 20,000 keys, the last written again 20,000 times",
              xmlHead + "<key>k</key>" + xmlKeyWrittenAgain(20'000, 20'000) + xmlTail},
+            {"XML, 890 KB: a key that is the value of the key before it, then 20,000 keys, then it 20,001 times",
+             xmlHead + "<key>k</key>" + xmlKeyAsValueWrittenAgain(20'000, 20'000) + xmlTail},
+            {"XML, 510 KB: 10,000 keys after a top written empty, the last three written again 10,000 times",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                 + xmlKeysAfterEmptyTop(10'000, 10'000) + "\n</plist>\n"},
         };
     }
 
@@ -114,6 +119,31 @@ struct CostlyPlist {
             dictionary += "<key>key" + QByteArray::number(i) + "</key><true/>";
         const QByteArray last = "<key>key" + QByteArray::number(count - 1) + "</key><false/>";
         return dictionary + last.repeated(again) + "</dict>";
+    }
+
+    // A dictionary whose second key is the value of the first, as libplist
+    // reads a key that follows a key: "D" goes in after `count` keys, and
+    // each of the `again` times it is written again replaces its value
+    // there, past every node before it.
+    static QByteArray xmlKeyAsValueWrittenAgain(int count, int again)
+    {
+        QByteArray dictionary = "<dict><key>X</key><key>D</key>";
+        for (int i = 0; i < count; ++i)
+            dictionary += "<key>key" + QByteArray::number(i) + "</key><true/>";
+        return dictionary + QByteArray("<key>D</key><true/>").repeated(1 + again) + "</dict>";
+    }
+
+    // A top dictionary written empty, then "autohide" and `count` keys
+    // after it, which libplist puts in it all the same, and the last three
+    // keys written again in turn, `again` times in all.
+    static QByteArray xmlKeysAfterEmptyTop(int count, int again)
+    {
+        QByteArray entries = "<dict/><key>autohide</key><false/>";
+        for (int i = 0; i < count; ++i)
+            entries += "<key>key" + QByteArray::number(i) + "</key><true/>";
+        for (int i = 0; i < again; ++i)
+            entries += "<key>key" + QByteArray::number(count - 3 + i % 3) + "</key><false/>";
+        return entries;
     }
 
     // {"autohide": false, and `count` keys of `length` bytes}: libplist's
