@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -131,6 +132,31 @@ BoundedRead BoundedRead::whole(const QByteArray& encodedPath, qint64 byteLimit, 
 BoundedRead BoundedRead::start(const QString& path, qint64 byteCount)
 {
     return readPath(QFile::encodeName(path), byteCount, Sources::regularFiles, Extent::start);
+}
+
+bool BoundedRead::holds(const QString& path, QByteArrayView bytes)
+{
+    const OpenFile file(QFile::encodeName(path));
+    struct stat status {};
+    if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)
+        || qint64(status.st_size) != qint64(bytes.size()))
+        return false;
+    QByteArray chunk(qsizetype(16 * smallestStep), Qt::Uninitialized);
+    qsizetype compared = 0;
+    while (true) {
+        const ssize_t count = ::read(file.fd(), chunk.data(), size_t(chunk.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0)
+            return compared == bytes.size();
+        if (count > bytes.size() - compared
+            || std::memcmp(chunk.constData(), bytes.data() + compared, size_t(count)) != 0)
+            return false;
+        compared += count;
+    }
 }
 
 } // namespace tolva::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace tolva::platform {
@@ -39,6 +40,10 @@ struct BoundedRead {
     // The first `byteCount` bytes of the regular file at `path`, or all of
     // it when it is shorter: never too large.
     static BoundedRead start(const QString& path, qint64 byteCount);
+    // Whether what is at `path` is a regular file that holds exactly
+    // `bytes`, told by reading it in small steps beside them: no room is set
+    // aside for another copy, and a file of another size isn't read at all.
+    static bool holds(const QString& path, QByteArrayView bytes);
 
     Outcome outcome = Outcome::failed;
     // What was read; empty unless the outcome is `read`.

@@ -1,5 +1,6 @@
 #include "platform/PlistPreferencesStore.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/PlistEncoder.h"
 #include "platform/PlistFidelity.h"
 #include "platform/PlistNode.h"
@@ -125,6 +126,10 @@ struct PlistPreferencesStore::CachedFile {
     // only where its bytes differ from those last parsed. Whether they did.
     bool refresh(const QString& path)
     {
+        // Compared in small steps first: a file that didn't change, as most
+        // haven't, costs no room for a second copy.
+        if (loaded && bytes.state == PropertyList::FileState::read && BoundedRead::holds(path, bytes.document))
+            return false;
         PropertyList::Bytes now = PropertyList::readBytes(path, fileByteLimit);
         if (loaded && now.state == bytes.state && now.document == bytes.document)
             return false;

@@ -336,3 +336,50 @@ TEST(BoundedRead, StartReadsTheFirstBytesOfARegularFile)
         EXPECT_EQ(read.bytes, row.bytes);
     }
 }
+
+// Whether a file still holds the bytes read from it earlier: only a regular
+// file of exactly those bytes does, and no room is set aside for them.
+TEST(BoundedRead, HoldsTellsAFileThatHoldsExactlyTheseBytes)
+{
+    TestHome home;
+    QByteArray large(3 * mib + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = patternByte(i);
+    const QString file = home.writeFile("large", large);
+    QByteArray changedAtStart = large;
+    changedAtStart[0] = char(changedAtStart[0] ^ 1);
+    QByteArray changedAtEnd = large;
+    changedAtEnd[changedAtEnd.size() - 1] = char(changedAtEnd.back() ^ 1);
+    QByteArray changedAtAChunksEdge = large;
+    changedAtAChunksEdge[64 * kib] = char(changedAtAChunksEdge[64 * kib] ^ 1);
+    const QString empty = home.writeFile("empty", "");
+    QDir(home.home()).mkpath("folder");
+    makePipe(home.path("pipe"));
+    const QString link = home.path("link");
+    ASSERT_TRUE(QFile::link(file, link));
+
+    const struct {
+        const char* what;
+        QString path;
+        QByteArray bytes;
+        bool holds;
+    } rows[] = {
+        {"the same bytes", file, large, true},
+        {"the same bytes through a link", link, large, true},
+        {"a byte changed at the start", file, changedAtStart, false},
+        {"a byte changed at the end", file, changedAtEnd, false},
+        {"a byte changed past the first step", file, changedAtAChunksEdge, false},
+        {"fewer bytes", file, large.first(large.size() - 1), false},
+        {"more bytes", file, large + 'x', false},
+        {"an empty file, nothing", empty, "", true},
+        {"an empty file, something", empty, "x", false},
+        {"nothing there", home.path("missing"), "", false},
+        {"a folder", home.path("folder"), "", false},
+        {"a pipe", home.path("pipe"), "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const AddressSpaceLimit limit(headroom);
+        EXPECT_EQ(BoundedRead::holds(row.path, row.bytes), row.holds);
+    }
+}
