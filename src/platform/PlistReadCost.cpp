@@ -1,6 +1,5 @@
 #include "platform/PlistReadCost.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace tolva::platform::plistReadCost {
@@ -11,7 +10,8 @@ namespace {
 // data its own allocation, 32 bytes at least: 96 to 128 bytes a node. The
 // binary form's top dictionary gets a hash table at the store's first
 // change, 32 bytes a key (16 a node) and 32 KiB once. Measured: 96 (a
-// million numbers) to 128 (arrays of one array); 192 leaves a quarter.
+// million numbers) to 128 (arrays of one array), 144 with the table; 192 is
+// a quarter above that, rounded up.
 constexpr quint64 binaryBytesPerObject = 192;
 // Texts and data take their bytes and the byte that ends them; a UTF-16
 // text is converted through a buffer of twice its bytes (what `touchedBytes`
@@ -20,8 +20,8 @@ constexpr quint64 binaryBytesPerTouchedByte = 2;
 // The XML form's dictionaries of more than 250 keys and arrays of more than
 // 100 values get a table of their own as they are read: 32 KiB and 32 bytes
 // a key, 1 KiB for each 128 values. Measured: 72 (a million numbers) to 177
-// (dictionaries of 251 keys, the most a table costs a node); 224 leaves a
-// quarter.
+// (dictionaries of 251 keys, the most a table costs a node); 224 is a
+// quarter above that, rounded up.
 constexpr quint64 xmlBytesPerObject = 224;
 
 // Texts are copied once from the document, whose bytes bound them, and
