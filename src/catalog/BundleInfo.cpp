@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <climits>
+#include <new>
 
 namespace tolva {
 namespace {
@@ -34,14 +35,22 @@ std::optional<BundleInfo> BundleInfo::parse(const QByteArray& propertyList)
 {
     if (propertyList.size() > propertyListByteLimit)
         return std::nullopt;
-    return fromDictionary(platform::PropertyList::parse(propertyList));
+    try {
+        return fromDictionary(platform::PropertyList::parse(propertyList));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<BundleInfo> BundleInfo::read(const QString& bundlePath)
 {
-    const auto file = platform::PropertyList::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"),
-                                                       propertyListByteLimit);
-    return fromDictionary(file.contents);
+    try {
+        const auto file = platform::PropertyList::readFile(bundlePath + QStringLiteral("/Contents/Info.plist"),
+                                                           propertyListByteLimit);
+        return fromDictionary(file.contents);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<BundleInfo> BundleInfo::fromDictionary(const platform::PropertyList& propertyList)

@@ -14,9 +14,11 @@ class PropertyList;
 
 // What an app bundle says about itself in Contents/Info.plist (XML or
 // binary, read as every property list is: an Info.plist that can't be read
-// safely is one the bundle doesn't have), and the processors its executable is built
-// for. Names taken from the dictionary are reduced to plain file names
-// before they become paths, so that they never lead out of the bundle.
+// safely, or that memory is too short to read, is one the bundle doesn't
+// have, so that an update check or an app's details go on without it), and
+// the processors its executable is built for. Names taken from the
+// dictionary are reduced to plain file names before they become paths, so
+// that they never lead out of the bundle.
 struct BundleInfo {
     // The text values at the top of the dictionary.
     QHash<QString, QString> strings;

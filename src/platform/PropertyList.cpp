@@ -1,12 +1,15 @@
 #include "platform/PropertyList.h"
 
+#include "platform/AddressSpace.h"
 #include "platform/BoundedRead.h"
+#include "platform/PlistReadCost.h"
 #include "platform/PlistShape.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace tolva::platform {
 
@@ -18,9 +21,17 @@ PropertyList::PropertyList(plist_t root)
 PropertyList PropertyList::parse(const QByteArray& document)
 {
     // libplist takes the length as 32 bits.
-    if (document.isEmpty() || quint64(document.size()) > std::numeric_limits<uint32_t>::max()
-        || !PlistShape::isReadable(document))
+    if (document.isEmpty() || quint64(document.size()) > std::numeric_limits<uint32_t>::max())
         return {};
+    const PlistShape::Limits limits;
+    const std::optional<PlistShape> shape = PlistShape::of(document, limits);
+    if (!shape || !shape->isWithin(limits))
+        return {};
+    // libplist would stop the program where malloc fails it: memory that
+    // isn't there is told as our own allocations tell it.
+    const std::optional<AddressSpace> space = AddressSpace::ofThisProcess();
+    if (space && !space->hasRoomFor(plistReadCost::bytes(*shape, document)))
+        throw std::bad_alloc();
     plist_t root = nullptr;
     plist_from_memory(document.constData(), uint32_t(document.size()), &root);
     return PropertyList(root);

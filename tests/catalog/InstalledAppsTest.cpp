@@ -5,6 +5,7 @@
 
 #include "model/Settings.h"
 
+#include "ChildProcess.h"
 #include "CostlyPlists.h"
 #include "DetailsTestSupport.h"
 #include "FakeBundle.h"
@@ -18,6 +19,9 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <string>
 
 using namespace tolva;
 using namespace tolva::testing;
@@ -216,6 +220,46 @@ TEST(InstalledAppFacts, InfoPlistsThatCantBeReadSafelyAreMissingOnes)
             = appUpdatesOutsideHomebrew({cask("evil", "Evil.app"), cask("neighbour", "Neighbour.app")}, installed);
         ASSERT_EQ(updates.size(), 1);
         EXPECT_EQ(updates.first().item, Item::cask(Ref::parse(QStringLiteral("neighbour"))));
+    }
+}
+
+// Under an address-space limit, an Info.plist whose tree won't fit what is
+// left is one the bundle doesn't have too: memory that ran out must not end
+// an update check midway (it would stay checking for good) or an app's
+// details. With room it reads. Each row runs in a child, under a limit of
+// its own.
+TEST(InstalledAppFacts, InfoPlistsMemoryIsTooShortToReadAreMissingOnes)
+{
+    constexpr quint64 mib = quint64(1) << 20;
+    // 5.4 MB: a version and 300,000 strings, some 30 MB once read.
+    QByteArray large = FakeBundle::plist({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.0")}});
+    large.replace("<array/>", "<array>" + QByteArray("<string>x</string>").repeated(300'000) + "</array>");
+    TestHome home;
+    FakeBundle bundle;
+    bundle.infoPlist = large;
+    const QString path = bundle.make(home.path(QStringLiteral("Applications")), QStringLiteral("Large.app"));
+
+    const auto version = [](const std::optional<BundleInfo>& info) {
+        const auto text = info ? info->string(QStringLiteral("CFBundleShortVersionString")) : std::nullopt;
+        return text ? text->toStdString() : std::string("none");
+    };
+    const struct {
+        const char* what;
+        quint64 room;
+        std::string outcome;
+    } rows[] = {{"32 MiB left", 32 * mib, "none"}, {"512 MiB left", 512 * mib, "2.0"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string outcome = inChildProcess([&] {
+            if (!limitAddressSpace(row.room))
+                return std::string("no limit set");
+            try {
+                return "parsed " + version(BundleInfo::parse(large)) + ", read " + version(BundleInfo::read(path));
+            } catch (const std::bad_alloc&) {
+                return std::string("memory ran out");
+            }
+        });
+        EXPECT_EQ(outcome, "parsed " + row.outcome + ", read " + row.outcome);
     }
 }
 

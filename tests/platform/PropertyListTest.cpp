@@ -1,12 +1,16 @@
 #include "platform/PropertyList.h"
 
 #include "BinaryPlistWriter.h"
+#include "ChildProcess.h"
 #include "TestHome.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <string>
 
 using namespace tolva::platform;
 using namespace tolva::testing;
@@ -43,6 +47,26 @@ QByteArray nestedArrays(int depth)
 {
     return "<plist version=\"1.0\">" + QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth)
         + "</plist>";
+}
+
+// An array of `count` numbers: some 100 bytes of tree for each, a few in
+// the document.
+QByteArray xmlNumbers(int count)
+{
+    return "<plist version=\"1.0\"><array>" + QByteArray("<integer>7</integer>").repeated(count)
+        + "</array></plist>";
+}
+
+QByteArray binaryNumbers(int count)
+{
+    BinaryPlistWriter writer;
+    QList<int> members;
+    for (int i = 1; i <= count; ++i) {
+        writer.integer(i, quint64(i));
+        members.append(i);
+    }
+    writer.array(0, members);
+    return writer.document();
 }
 
 } // namespace
@@ -113,4 +137,43 @@ TEST(PropertyList, DocumentsThatCantBeReadSafelyAreNotParsed)
     EXPECT_TRUE(PropertyList::parse(keyHoldingNul(u'D')).isDictionary()) << "the same with a D in its place";
     EXPECT_TRUE(PropertyList::parse(nestedArrays(256)));
     EXPECT_FALSE(PropertyList::parse(nestedArrays(256)).isDictionary());
+}
+
+// Under an address-space limit a document is read only when its tree, and
+// malloc's overhead in building it, fit what is left; otherwise memory has
+// run out, as for any allocation of the program, and libplist builds
+// nothing. A document refused for its shape is refused for that. Each row
+// runs in a child, under a limit of its own.
+TEST(PropertyList, DocumentsWhoseTreeWontFitTheAddressSpaceLeftAreMemoryThatRanOut)
+{
+    constexpr quint64 mib = quint64(1) << 20;
+    const QByteArray xml = xmlNumbers(300'000);
+    const QByteArray binary = binaryNumbers(300'000);
+    const QByteArray nested = nestedArrays(400'000);
+    const struct {
+        const char* what;
+        const QByteArray& document;
+        quint64 room;
+        std::string outcome;
+    } rows[] = {
+        {"a small dictionary", xmlDictionary, 160 * mib, "read"},
+        {"300,000 numbers in XML", xml, 160 * mib, "memory ran out"},
+        {"300,000 numbers, binary", binary, 160 * mib, "memory ran out"},
+        {"300,000 numbers in XML, given room", xml, 512 * mib, "read"},
+        {"300,000 numbers, binary, given room", binary, 512 * mib, "read"},
+        {"400,000 nested arrays", nested, 160 * mib, "not read"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string outcome = inChildProcess([&row] {
+            if (!limitAddressSpace(row.room))
+                return std::string("no limit set");
+            try {
+                return std::string(PropertyList::parse(row.document) ? "read" : "not read");
+            } catch (const std::bad_alloc&) {
+                return std::string("memory ran out");
+            }
+        });
+        EXPECT_EQ(outcome, row.outcome);
+    }
 }

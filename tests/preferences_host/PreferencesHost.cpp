@@ -1,0 +1,96 @@
+// A run's Mac-preferences step (a plan, then the apply) over the files of
+// one folder, under an address-space limit of `room` bytes beyond what this
+// process has mapped once started: a process of its own, so that the limit
+// is never the test process's and no memory freed before counts as room.
+// Prints "applied" or the step's sentence, and on standard error what was
+// mapped and the most that was. The step runs on the main thread, whose heap
+// grows a page at a time; a run's own thread would take a heap of 64 MiB at
+// once, and once that is full glibc maps a page for each allocation, which
+// makes the same refusal take a minute.
+//
+//   tolva_preferences_host <preferences> <managed> <backups> <room> <domain> <key>
+//
+// The key is set to true.
+#include "engine/MacPreferences.h"
+#include "model/Error.h"
+#include "platform/PlistPreferencesStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace tolva;
+
+namespace {
+
+quint64 mappedBytes()
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return quint64(pages) * quint64(::sysconf(_SC_PAGESIZE));
+}
+
+// VmPeak.
+quint64 peakMappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').first().toULongLong() * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 7)
+        return 2;
+    const QString preferences = arguments.at(1);
+    const QString managed = arguments.at(2);
+    const QString backups = arguments.at(3);
+    const quint64 room = arguments.at(4).toULongLong();
+    const QString domain = arguments.at(5);
+    const QString key = arguments.at(6);
+
+    // Beyond the hard limit the room asked for can't be had.
+    struct rlimit limit {};
+    const quint64 mapped = mappedBytes();
+    if (::getrlimit(RLIMIT_AS, &limit) != 0
+        || (limit.rlim_max != RLIM_INFINITY && mapped + room > quint64(limit.rlim_max)))
+        return 3;
+    limit.rlim_cur = rlim_t(mapped + room);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        return 3;
+    std::fprintf(stderr, "mapped %llu bytes, limited to %llu\n", (unsigned long long)mapped,
+                 (unsigned long long)limit.rlim_cur);
+
+    std::string outcome;
+    try {
+        platform::PlistPreferencesStore store(preferences, managed, QStringLiteral("tester"));
+        const MacPreferences::Plan plan
+            = MacPreferences::plan(store, {MacPreference{domain, key, MacPreferenceValue::boolean(true)}});
+        MacPreferences::apply(store, plan, backups);
+        outcome = "applied";
+    } catch (const std::exception& error) {
+        outcome = userMessage(error).toStdString();
+    }
+    std::fprintf(stderr, "at most %llu bytes mapped\n", (unsigned long long)peakMappedBytes());
+    std::printf("%s\n", outcome.c_str());
+    return 0;
+}
