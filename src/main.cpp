@@ -3,6 +3,7 @@
 #include "app/CLI.h"
 #include "app/Translations.h"
 #include "platform/widgets/SystemAdminLayers.h"
+#include "platform/AddressSpace.h"
 #include "platform/UserAccount.h"
 #include "system/AdminApproval.h"
 #include "system/ToolRunner.h"
@@ -95,6 +96,8 @@ QCoro::Task<void> runCommandAndExit(QList<QByteArray> arguments)
 
 int main(int argc, char* argv[])
 {
+    tolva::platform::AddressSpace::shareHeapsUnderLimit();
+
     // The bytes as given: a path need not be valid text.
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -53,6 +54,13 @@ bool AddressSpace::hasRoomFor(quint64 bytes) const
         return false;
     const quint64 overhead = bytes > heapOpening / pagePerAllocation ? heapOpening : bytes * pagePerAllocation;
     return overhead <= room - bytes;
+}
+
+void AddressSpace::shareHeapsUnderLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
 }
 
 } // namespace tolva::platform

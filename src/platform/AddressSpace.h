@@ -33,6 +33,14 @@ struct AddressSpace {
     bool hasRoomFor(quint64 bytes) const;
     static constexpr quint64 heapOpening = quint64(128) << 20;
     static constexpr quint64 pagePerAllocation = 128;
+
+    // Under a limit, makes every thread take memory from malloc's one main
+    // heap: heaps of their own cost 64 MiB of address space each, which a
+    // limit of a few hundred MiB can't spare, and a thread that can't open
+    // one maps a page for every allocation, slowly, until nothing is left.
+    // Without a limit nothing changes. Called first thing, before any other
+    // thread exists.
+    static void shareHeapsUnderLimit();
 };
 
 } // namespace tolva::platform

@@ -28,15 +28,26 @@ const QByteArray& xmlDock()
     return document;
 }
 
+// The threads that take memory before the step, as a run's others do: none,
+// or that many, each from a heap of its own or all from the one heap the
+// program shares under a limit.
+struct OtherThreads {
+    int count = 0;
+    bool shareHeaps = false;
+};
+
 // What the step said in tolva_preferences_host, run with `room` bytes of
 // address space beyond what it has mapped once started; or how it ended.
-std::string stepUnderLimit(const TestHome& home, quint64 room)
+std::string stepUnderLimit(const TestHome& home, quint64 room, OtherThreads others = {})
 {
+    QStringList arguments{home.path(QStringLiteral("Library/Preferences")), home.path(QStringLiteral("Managed")),
+                          home.path(QStringLiteral("backups")), QString::number(room),
+                          QStringLiteral("com.apple.dock"), QStringLiteral("autohide")};
+    if (others.count > 0)
+        arguments << QString::number(others.count)
+                  << (others.shareHeaps ? QStringLiteral("shared") : QStringLiteral("own"));
     QProcess host;
-    host.start(QStringLiteral(TOLVA_PREFERENCES_HOST),
-               {home.path(QStringLiteral("Library/Preferences")), home.path(QStringLiteral("Managed")),
-                home.path(QStringLiteral("backups")), QString::number(room), QStringLiteral("com.apple.dock"),
-                QStringLiteral("autohide")});
+    host.start(QStringLiteral(TOLVA_PREFERENCES_HOST), arguments);
     if (!host.waitForFinished(240'000))
         return "still running";
     const std::string said = host.readAllStandardOutput().trimmed().toStdString();
@@ -64,16 +75,23 @@ TEST(MacPreferencesUnderAnAddressSpaceLimit, AFileWhoseTreeWontFitFailsAsMemoryT
         const char* what;
         quint64 room;
         std::string outcome;
+        OtherThreads others;
     } rows[] = {
         {"96 MiB left", 96 * mib, "There isn’t enough memory to finish this."},
         {"1 GiB left", 1024 * mib, "applied"},
+        // glibc gives each thread a heap of its own, 64 MiB of address space,
+        // up to eight heaps for each processor the process may use: with
+        // eight processors, sixteen threads with heaps of their own leave the
+        // step too little of 640 MiB. Sharing the one heap, as the program
+        // has them do under a limit, they leave it room.
+        {"640 MiB left, sixteen threads sharing the one heap", 640 * mib, "applied", {16, true}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TestHome home;
         const QString file = home.writeFile(QStringLiteral("Library/Preferences/com.apple.dock.plist"), document);
 
-        EXPECT_EQ(stepUnderLimit(home, row.room), row.outcome);
+        EXPECT_EQ(stepUnderLimit(home, row.room, row.others), row.outcome);
 
         const QStringList backups = backupFiles(home.path(QStringLiteral("backups")));
         if (row.outcome == "applied") {

@@ -8,19 +8,27 @@
 // once, and once that is full glibc maps a page for each allocation, which
 // makes the same refusal take a minute.
 //
-//   tolva_preferences_host <preferences> <managed> <backups> <room> <domain> <key>
+//   tolva_preferences_host <preferences> <managed> <backups> <room> <domain> <key> [<threads> shared|own]
 //
-// The key is set to true.
+// The key is set to true. Given a number of threads, that many take memory
+// before the step, as a run's other threads do, each from a heap of its own
+// or, as the program has them under a limit, all from the one heap shared.
 #include "engine/MacPreferences.h"
 #include "model/Error.h"
+#include "platform/AddressSpace.h"
 #include "platform/PlistPreferencesStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -59,7 +67,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 7)
+    if (arguments.size() != 7 && arguments.size() != 9)
         return 2;
     const QString preferences = arguments.at(1);
     const QString managed = arguments.at(2);
@@ -79,6 +87,29 @@ int main(int argc, char* argv[])
         return 3;
     std::fprintf(stderr, "mapped %llu bytes, limited to %llu\n", (unsigned long long)mapped,
                  (unsigned long long)limit.rlim_cur);
+
+    if (arguments.size() == 9) {
+        if (arguments.at(8) == QLatin1String("shared"))
+            platform::AddressSpace::shareHeapsUnderLimit();
+        // Started one after another, so that none finds another's heap free.
+        const int threads = arguments.at(7).toInt();
+        std::vector<std::thread> others;
+        std::atomic<int> started = 0;
+        std::atomic<bool> done = false;
+        for (int i = 0; i < threads; ++i) {
+            others.emplace_back([&started, &done] {
+                std::free(std::malloc(64));
+                ++started;
+                while (!done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            while (started <= i)
+                std::this_thread::yield();
+        }
+        done = true;
+        for (std::thread& other : others)
+            other.join();
+    }
 
     std::string outcome;
     try {
