@@ -18,6 +18,7 @@
 #include "platform/PropertyList.h"
 
 #include "DockPreferences.h"
+#include "Libplist.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -179,16 +180,6 @@ const Shape shapes[] = {
     {"a top dictionary of 50,000 keys", [] { return wideTop(50'000); }},
 };
 
-QByteArray xmlOf(plist_t tree)
-{
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(tree, &xml, &length);
-    const QByteArray text(xml, qsizetype(length));
-    plist_to_xml_free(xml);
-    return text;
-}
-
 // One measurement, in this process: the file read, then libplist's read
 // alone (`parse`) or the store's read and rewrite of one key (`store`).
 // Prints the growth of VmPeak, VmSize and of malloc's bytes in use.
@@ -218,7 +209,7 @@ int measure(const QString& mode, const QString& file, bool onThread)
             plist_free(root);
             return;
         }
-        PlistPreferencesStore store(folder, folder + QStringLiteral("/managed"));
+        PlistPreferencesStore store(folder, folder + QStringLiteral("/managed"), QStringLiteral("tester"));
         const QString domain = QFileInfo(file).completeBaseName();
         ok = store.copyValue(domain, QStringLiteral("autohide")).has_value();
         heapAfter = heapInUse();
@@ -278,7 +269,7 @@ int main(int argc, char* argv[])
     int index = 0;
     for (const Shape& shape : shapes) {
         plist_t tree = shape.tree();
-        const QByteArray forms[] = {plistEncoder::binary(tree), xmlOf(tree)};
+        const QByteArray forms[] = {plistEncoder::binary(tree), tolva::testing::libplist::xmlOf(tree)};
         plist_free(tree);
         for (int form = 0; form < 2; ++form) {
             const QByteArray& document = forms[form];

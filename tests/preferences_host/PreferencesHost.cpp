@@ -18,6 +18,8 @@
 #include "platform/AddressSpace.h"
 #include "platform/PlistPreferencesStore.h"
 
+#include "ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
@@ -34,19 +36,9 @@
 #include <unistd.h>
 
 using namespace tolva;
+using tolva::testing::mappedBytes;
 
 namespace {
-
-quint64 mappedBytes()
-{
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    return quint64(pages) * quint64(::sysconf(_SC_PAGESIZE));
-}
 
 // VmPeak.
 quint64 peakMappedBytes()
