@@ -6,7 +6,9 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -55,6 +57,16 @@ QCoro::Task<T> awaitOutcome(QFuture<Outcome<T>> future)
 
 } // namespace detail
 
+// Counts the threads of their own that are running, from before each starts
+// until it has handed its outcome over.
+class OwnThreadCount {
+public:
+    OwnThreadCount();
+    ~OwnThreadCount();
+    OwnThreadCount(const OwnThreadCount&) = delete;
+    OwnThreadCount& operator=(const OwnThreadCount&) = delete;
+};
+
 // For work that may take as long as a child process lives: a thread of its
 // own, so that hour-long children never starve the shared pool.
 template <typename Work>
@@ -64,11 +76,24 @@ QCoro::Task<std::invoke_result_t<Work&>> onOwnThread(Work work)
     QPromise<detail::Outcome<T>> promise;
     QFuture<detail::Outcome<T>> future = promise.future();
     promise.start();
-    std::thread([promise = std::move(promise), work = std::move(work)]() mutable {
-        detail::complete(promise, work);
+    auto counted = std::make_unique<OwnThreadCount>();
+    std::thread([promise = std::move(promise), work = std::move(work), counted = std::move(counted)]() mutable {
+        {
+            // Gone, with all they hold, before the thread stops counting.
+            QPromise<detail::Outcome<T>> handedOver = std::move(promise);
+            Work done = std::move(work);
+            detail::complete(handedOver, done);
+        }
+        counted.reset();
     }).detach();
     return detail::awaitOutcome<T>(std::move(future));
 }
+
+// Waits until no thread of its own runs, or for `limit`; whether none runs.
+// What ends the process must not end it under such a thread, which would
+// go on through the program's own ending (its statics, the application
+// object) with whatever it still had to do.
+bool waitForOwnThreads(std::chrono::milliseconds limit);
 
 // A pool of its own for the pieces that pooled work splits off and waits
 // for. A thread of the shared pool that waited on the shared pool would wait

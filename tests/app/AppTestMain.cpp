@@ -3,11 +3,14 @@
 // English catalogue as the program does, so counted texts read as the user
 // sees them ("Restore 1 dotfile", "Restore 3 dotfiles").
 #include "app/Translations.h"
+#include "system/WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QNetworkProxy>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 int main(int argc, char* argv[])
 {
@@ -18,5 +21,9 @@ int main(int argc, char* argv[])
         qCritical("The English catalogue is missing.");
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A tool a test's model started (a catalogue refresh, a version check)
+    // may still be running: its thread ends before the program does.
+    tolva::worker::waitForOwnThreads(std::chrono::minutes(2));
+    return result;
 }

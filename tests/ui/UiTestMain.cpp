@@ -3,6 +3,7 @@
 // linker then leaves out). It loads the English catalogue as the program
 // does, and uses one widget style so that grabs look alike everywhere.
 #include "app/Translations.h"
+#include "system/WorkerThread.h"
 
 #include <QApplication>
 #include <QNetworkProxy>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 int main(int argc, char* argv[])
 {
@@ -33,5 +36,9 @@ int main(int argc, char* argv[])
         qCritical("The English catalogue is missing.");
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A tool a test's model started (a catalogue refresh, a version check)
+    // may still be running: its thread ends before the program does.
+    tolva::worker::waitForOwnThreads(std::chrono::minutes(2));
+    return result;
 }
