@@ -25,14 +25,14 @@ OwnThreads& ownThreads()
 
 } // namespace
 
-OwnThreadCount::OwnThreadCount()
+detail::OwnThreadCount::OwnThreadCount()
 {
     OwnThreads& threads = ownThreads();
     const std::lock_guard lock(threads.mutex);
     ++threads.running;
 }
 
-OwnThreadCount::~OwnThreadCount()
+detail::OwnThreadCount::~OwnThreadCount()
 {
     OwnThreads& threads = ownThreads();
     const std::lock_guard lock(threads.mutex);

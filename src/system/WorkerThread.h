@@ -55,10 +55,8 @@ QCoro::Task<T> awaitOutcome(QFuture<Outcome<T>> future)
         co_return std::move(*outcome.value);
 }
 
-} // namespace detail
-
 // Counts the threads of their own that are running, from before each starts
-// until it has handed its outcome over.
+// until it has handed its outcome over (`waitForOwnThreads`).
 class OwnThreadCount {
 public:
     OwnThreadCount();
@@ -66,6 +64,8 @@ public:
     OwnThreadCount(const OwnThreadCount&) = delete;
     OwnThreadCount& operator=(const OwnThreadCount&) = delete;
 };
+
+} // namespace detail
 
 // For work that may take as long as a child process lives: a thread of its
 // own, so that hour-long children never starve the shared pool.
@@ -76,7 +76,7 @@ QCoro::Task<std::invoke_result_t<Work&>> onOwnThread(Work work)
     QPromise<detail::Outcome<T>> promise;
     QFuture<detail::Outcome<T>> future = promise.future();
     promise.start();
-    auto counted = std::make_unique<OwnThreadCount>();
+    auto counted = std::make_unique<detail::OwnThreadCount>();
     std::thread([promise = std::move(promise), work = std::move(work), counted = std::move(counted)]() mutable {
         {
             // Gone, with all they hold, before the thread stops counting.

@@ -24,6 +24,7 @@ int main(int argc, char* argv[])
     const int result = RUN_ALL_TESTS();
     // A tool a test's model started (a catalogue refresh, a version check)
     // may still be running: its thread ends before the program does.
-    tolva::worker::waitForOwnThreads(std::chrono::minutes(2));
+    if (!tolva::worker::waitForOwnThreads(std::chrono::minutes(2)))
+        qWarning("A tool that a test started was still running two minutes after the last test.");
     return result;
 }
